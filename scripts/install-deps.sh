@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Zentora
+# need. Does nothing when all are present; uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
+  libglib2.0-dev libxcb1-dev libxcb-randr0-dev
+  # run: a Japanese font for the user interface
+  fonts-ipafont-gothic
+  # tests: a real X server and the desktops' real settings stores
+  xvfb x11-utils x11-apps xdotool dbus
+  gsettings-desktop-schemas mate-desktop-common cinnamon-desktop-data xfconf
+  # fuzzing
+  clang libclang-rt-14-dev
+  # packaging checks and the benchmark's peer
+  desktop-file-utils appstream feh
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

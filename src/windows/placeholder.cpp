@@ -1,0 +1,1 @@
+// design tables and the font-metric adjustment live here
