@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+
+#include <optional>
+
+class QLabel;
+class QObject;
+class QWidget;
+
+namespace zentora {
+class Platform;
+}
+
+namespace zentora::windows {
+
+// What AdjustLayoutForFont found, in twips; held only for the rest of a
+// window's load step.
+struct LayoutDeltas {
+    int width = 0;       // measured width of "H" minus the probe label's width
+    int height = 0;      // measured height of "H" minus the probe label's height
+    int lineHeight = 0;  // measured height of "H"
+};
+
+// The deltas for a measured "H" (in pixels) against the probe label's design
+// size of 165 x 270 twips.
+LayoutDeltas DeltasForMeasuredH(int widthPixels, int heightPixels);
+
+// One value of a control's geometry.
+enum class Dimension { Left, Top, Width, Height };
+
+// A control as the adjustment sees it: each value may be missing, and a write
+// may be refused. Values are in twips, relative to the control's container.
+class AdjustableControl {
+public:
+    virtual ~AdjustableControl() = default;
+    virtual std::optional<int> value(Dimension d) const = 0;
+    virtual bool setValue(Dimension d, int twips) = 0;   // false = refused, unchanged
+};
+
+// Moves every control by the deltas and grows it by them, each of left, top,
+// width and height an independent read-add-write: a missing or refused value
+// is skipped and the rest go on.
+void ShiftControls(const QList<AdjustableControl *> &controls, int widthDelta, int heightDelta);
+
+// AdjustableControl over any QObject: a QWidget has the four values (a size
+// below zero or that the widget does not take, seen by reading it back, is
+// refused); any other object (menu actions, the drop hook) has none.
+class WidgetControl : public AdjustableControl {
+public:
+    explicit WidgetControl(QObject *object);
+    std::optional<int> value(Dimension d) const override;
+    bool setValue(Dimension d, int twips) override;
+
+private:
+    QWidget *m_widget;
+};
+
+// Measures "H" in the window's font through the platform, then moves and grows
+// every control of `controls` (design order; non-widgets pass through) by the
+// difference to the design font. Does not change the window itself. Controls
+// inside a frame move relative to the frame, which moves too.
+LayoutDeltas AdjustLayoutForFont(QWidget *window, const QList<QObject *> &controls,
+                                 Platform &platform);
+
+// Adds the hidden probe label "H" (lblDummy, 0, 0, 165 x 270 twips) that
+// every window carries.
+QLabel *AddProbeLabel(QWidget *window);
+
+// Grows the window's client area by the deltas (twips): width first, then
+// height; the frame stays as it is. A fixed-size window keeps being fixed, at
+// the new size.
+void GrowWindowBy(QWidget *window, int widthDeltaTwips, int heightDeltaTwips);
+
+// Moves the window, frame included, to the centre of its whole screen (the
+// window's screen, else the primary one), without resizing it. No clamping:
+// a window larger than the screen gets a negative position.
+void CenterOnScreen(QWidget *window);
+
+} // namespace zentora::windows

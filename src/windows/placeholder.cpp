@@ -1,1 +1,0 @@
-// design tables and the font-metric adjustment live here
