@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run test bench fuzz clean deb
 
 deps:
 	./scripts/install-deps.sh
@@ -24,6 +24,13 @@ bench: build
 
 fuzz: deps
 	./scripts/fuzz.sh
+
+# A Debian package installing into /usr, from a build folder of its own.
+deb: deps
+	cmake -S . -B $(BUILD)-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	      -DZENTORA_BUILD_TESTS=OFF -DZENTORA_BUILD_BENCH=OFF
+	cmake --build $(BUILD)-deb -j $(JOBS)
+	cd $(BUILD)-deb && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

@@ -15,8 +15,10 @@ packages=(
   gsettings-desktop-schemas mate-desktop-common cinnamon-desktop-data xfconf
   # fuzzing
   clang libclang-rt-14-dev
-  # packaging checks and the benchmark's peer
-  desktop-file-utils appstream feh
+  # packaging: the .deb's library dependencies, and the checks of the install
+  dpkg-dev desktop-file-utils appstream man-db
+  # the benchmark's peer
+  feh
 )
 
 missing=()

@@ -1,0 +1,71 @@
+# Installs Zentora like any desktop program (GNUInstallDirs layout) and packs
+# the same tree into a Debian package with CPack: `cpack` in the build folder
+# gives zentora_<version>_<arch>.deb.
+
+include(GNUInstallDirs)
+
+set(ZENTORA_APP_ID org.zentora.Zentora)
+set(ZENTORA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+
+install(TARGETS zentora_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The program looks here (ZENTORA_DATADIR) when there is no help file beside it.
+install(FILES ${CMAKE_SOURCE_DIR}/resources/help/ZENTORA.HLP
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zentora)
+
+install(FILES ${ZENTORA_PACKAGING_DIR}/${ZENTORA_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ZENTORA_PACKAGING_DIR}/${ZENTORA_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Icon themes find icons by the desktop entry's id, not by the program's name.
+foreach(_size 32 48 128)
+  install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/zentora-${_size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_size}x${_size}/apps
+          RENAME ${ZENTORA_APP_ID}.png)
+endforeach()
+install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/zentora.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${ZENTORA_APP_ID}.svg)
+
+# The manual names the help file's installed folder and the version.
+configure_file(${ZENTORA_PACKAGING_DIR}/zentora.1.in
+               ${CMAKE_BINARY_DIR}/packaging/zentora.1 @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/zentora.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        RENAME copyright)
+
+# --- Debian package -------------------------------------------------------
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zentora)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "Zentora 開発チーム")
+set(CPACK_PACKAGE_CONTACT "Zentora 開発チーム <zentora@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "catalogue of bitmap wallpapers for the desktop")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Zentora keeps a personal catalogue of bitmap files, each with a title, a
+comment and a display position (centred, tiled or chosen each time), and
+makes one of them the desktop wallpaper on GNOME, Cinnamon, MATE, KDE
+Plasma, Xfce, LXDE, LXQt, sway or a plain X11 window manager. Opening a
+bitmap with it sets the wallpaper directly. The user interface is Japanese.")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+
+# The package must put the help file where the program was built to look for
+# it, so it uses the configured prefix (`make deb` configures /usr).
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Zentora 開発チーム <zentora@example.org>")
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Japanese menus and messages need a Japanese font to be readable.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-japanese-gothic")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)
