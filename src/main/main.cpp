@@ -1,10 +1,6 @@
-#include <QApplication>
-#include <QLabel>
+#include "main/Startup.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QLabel l(QStringLiteral("Zentora"));
-    l.show();
-    return app.exec();
+    return zentora::RunProgram(argc, argv);
 }

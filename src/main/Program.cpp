@@ -1,0 +1,115 @@
+#include "main/SingleInstance.h"
+#include "main/Startup.h"
+#include "main/frmMain.h"
+#include "platform/QtPlatform.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace zentora {
+
+namespace {
+
+const char kUsage[] =
+    "使い方: zentora [ファイル.bmp]\n"
+    "\n"
+    "引数なしで起動すると、壁紙カタログのウィンドウを開きます。\n"
+    "ビットマップファイルを指定すると、登録されている表示位置で壁紙に設定して終了します\n"
+    "(表示位置が登録されていなければ、表示方法を尋ねます)。\n"
+    "\n"
+    "  --help      この説明を表示して終了します\n"
+    "  --version   バージョンを表示して終了します\n";
+
+QString programDir()
+{
+    // Works before any QCoreApplication exists.
+    const QFileInfo self(QStringLiteral("/proc/self/exe"));
+    return QFileInfo(self.canonicalFilePath()).absolutePath();
+}
+
+// The GUI application, created only when something has to be shown.
+class GuiHolder {
+public:
+    GuiHolder(int &argc, char **argv) : m_argc(argc), m_argv(argv) {}
+    void ensure()
+    {
+        if (QCoreApplication::instance())
+            return;
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        QApplication::setApplicationName(QStringLiteral("zentora"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
+        QApplication::setWindowIcon(QIcon(QStringLiteral(":/zentora/zentora.svg")));
+        // Qt's own dialogs (file, colour) in Japanese like the rest.
+        if (m_translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
+                              QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(&m_translator);
+    }
+    QApplication *app() const { return m_app.get(); }
+
+private:
+    int &m_argc;
+    char **m_argv;
+    QTranslator m_translator;
+    std::unique_ptr<QApplication> m_app;
+};
+
+} // namespace
+
+int RunProgram(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--version")) {
+        std::puts("Zentora 1.01");
+        return 0;
+    }
+
+    GuiHolder gui(argc, argv);
+    QtPlatform platform;
+    AppState state;
+    StartupContext ctx{platform, state};
+    ctx.programDir = programDir();
+    ctx.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
+    ctx.home = QDir::homePath();
+    ctx.dataDir = QStringLiteral(ZENTORA_DATADIR);
+    ctx.workingDir = QDir::currentPath();
+    ctx.ensureGui = [&gui] { gui.ensure(); };
+    ctx.systemMessage = [](const QString &text, const QString &caption) {
+        QMessageBox box(QMessageBox::Critical, caption, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                        QMessageBox::Ok);
+        box.exec();
+    };
+
+    if (!arguments.isEmpty()) {
+        // The command-line mode runs without the main window; the GUI comes
+        // up only if a dialog or a message must be shown.
+        if (!CheckLayerAndSetPaths(ctx))
+            return 1;
+        return RunCommandLineMode(ctx, arguments.first());
+    }
+
+    gui.ensure();
+    SingleInstance instance;
+    ctx.instance = &instance;
+    LoadResult loaded = RunLoadStep(ctx, {});
+    if (!loaded.window)
+        return loaded.exitCode;
+    loaded.window->show();
+    return QApplication::exec();
+}
+
+} // namespace zentora

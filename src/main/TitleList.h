@@ -1,0 +1,61 @@
+#pragma once
+
+#include "store/Database.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+
+namespace zentora {
+
+// The model behind lstBmpDB: a view onto the database's sorted title list.
+// Adding and removing go through it so that the view hears of each change;
+// the list itself stays the one copy of the titles.
+class TitleListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TitleListModel(store::SortedList &titles, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    int addTitle(const QString &title);   // at its sorted place; returns the row
+    void removeTitle(int row);
+    void reset(store::SortedList &titles); // after the lists were rebuilt
+
+private:
+    store::SortedList *m_titles;
+};
+
+// lstBmpDB. Reports mouse presses, moves and releases after the list has
+// handled them, so that a press has already moved the selection, as the
+// handlers of the comment pop-up expect.
+class TitleListView : public QListView {
+    Q_OBJECT
+public:
+    using QListView::QListView;
+
+    // Text of the selected line, or a null string when none is selected.
+    QString selectedTitle() const;
+    int selectedRow() const;       // -1 when none
+    void clearSelectionAndCurrent();
+
+    // Height of the list when asked for `requested` pixels: whole lines only,
+    // as a list box shows them.
+    int wholeLineHeight(int requested) const;
+
+signals:
+    void mousePressed(Qt::MouseButtons buttons, QPoint pos);
+    void mouseMoved(Qt::MouseButtons buttons, QPoint pos);
+    void mouseReleased(QPoint pos);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// Pure part of the whole-line rule: `frame` pixels of border in all, rows of
+// `row` pixels; never below the frame alone.
+int WholeLineHeight(int requested, int row, int frame);
+
+} // namespace zentora

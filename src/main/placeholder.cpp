@@ -1,1 +1,0 @@
-// the main window lives here
