@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <optional>
+
+namespace zentora::wallpaper {
+
+// What the two headers at the start of a BMP file say.
+struct BmpHeader {
+    quint32 dataOffset = 0;
+    quint32 infoSize = 0;       // 12 (OS/2 1.x), 40, 52, 56, 64, 108 or 124
+    int width = 0;
+    int height = 0;             // always positive
+    bool topDown = false;
+    int bitCount = 0;
+    quint32 compression = 0;    // 0 none, 1 RLE8, 2 RLE4, 3 bit fields, 6 with alpha
+    quint32 redMask = 0, greenMask = 0, blueMask = 0;
+    qint64 rowStride = 0;       // bytes per stored row, uncompressed only
+
+    bool isUncompressed() const { return compression == 0 || compression == 3 || compression == 6; }
+    // Bytes the pixel rows need (the last row's padding may be missing).
+    qint64 pixelBytes() const;
+};
+
+// Pictures above this size are refused, as Qt's image reader does.
+inline constexpr qint64 kMaxPictureBytes = 256ll * 1024 * 1024;
+
+// The headers of `data` (the whole file or at least its start); nullopt when
+// it is not a BMP this program can trust.
+std::optional<BmpHeader> parseBmpHeader(const uchar *data, qint64 size);
+
+// True when the rows are 24-bit BGR or 32-bit BGRX, which are converted here
+// directly; every other kind goes through Qt's image reader.
+bool isDirectBmp(const BmpHeader &header);
+
+enum class LoadResult { Ok, Missing, NotAnImage, Truncated, TooLarge };
+
+// A picture file, ready to be read row by row as 0xFFRRGGBB words, which is
+// byte for byte what a 24/32-bit X server on a little-endian machine takes.
+// 24- and 32-bit BMP rows are converted straight from the mapped file as they
+// are read, so only the part that shows is ever touched; every other kind is
+// decoded once by Qt's image reader.
+class Picture {
+public:
+    Picture();
+    ~Picture();
+    Picture(Picture &&) noexcept;
+    Picture &operator=(Picture &&) noexcept;
+
+    bool isNull() const { return width_ == 0; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // Pixels x .. x+count-1 of row y (0 = top) into dst; the caller keeps
+    // within the picture.
+    void readRow(int y, int x, int count, quint32 *dst) const;
+
+    // Opens an image file: BMP of any depth, or whatever else Qt's image
+    // reader knows, checking that it decodes. Transparent pixels are laid on
+    // `background` (0xRRGGBB). Works without a QGuiApplication.
+    static LoadResult load(const QString &path, quint32 background, Picture &out);
+
+private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+} // namespace zentora::wallpaper
