@@ -45,3 +45,10 @@ WriteResult DelProfileEntry(const QString &section, const QString &key,
                             const QString &file);
 
 } // namespace zentora::store
+
+namespace zentora::store {
+
+// The integer rule of GetPrivateProfileInt applied to a value already read.
+int ParseProfileInt(QStringView text);
+
+} // namespace zentora::store

@@ -53,3 +53,12 @@ WriteResult SaveSettings(const QString &settingsFile, const ListSettings &list);
 QString FormatDecimal(double value);
 
 } // namespace zentora::store
+
+namespace zentora::store {
+
+// The numeric value at the start of a text, as a decimal number is read from
+// text: blanks, an optional sign, digits with an optional fraction; reading
+// stops at the first other character; no number gives 0.
+double ParseLeadingNumber(QStringView text);
+
+} // namespace zentora::store

@@ -1,0 +1,155 @@
+#include "store/Settings.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace zentora::store {
+
+namespace {
+
+constexpr int kBuffer = 254;
+
+QString ReadText(const QString &key, const QString &defaultValue, const QString &file)
+{
+    QString text = GetPrivateProfileString(kSystemSection, key, defaultValue, kBuffer, file);
+    qsizetype e = text.size();
+    while (e > 0 && text[e - 1] == u' ')
+        --e;
+    text.truncate(e);
+    return text;
+}
+
+int ReadInt(const QString &key, int defaultValue, const QString &file)
+{
+    return GetPrivateProfileInt(kSystemSection, key, defaultValue, file);
+}
+
+int Dimension(int value, int defaultValue, int screenTwips)
+{
+    // A hand-edited file may ask for a list no screen can show.
+    const qint64 limit = qint64(screenTwips) * 20;
+    if (value < 0 || (screenTwips > 0 && value > limit))
+        return defaultValue;
+    return value;
+}
+
+bool IsColourValue(qint64 v)
+{
+    // RGB values, and the system colours 0x80000000 + index (index 0 to 24).
+    return (v >= 0 && v <= 0xFFFFFF) || (v >= qint64(qint32(0x80000000)) && v <= qint64(qint32(0x80000018)));
+}
+
+std::optional<qint32> ReadColour(const QString &key, const QString &file)
+{
+    const QString text = ReadText(key, QStringLiteral("x"), file).toLower();
+    if (text == u"x")
+        return std::nullopt;
+    const double number = ParseLeadingNumber(text);
+    // Rounds half to even, as the conversion to a 32-bit integer always did.
+    const double rounded = std::nearbyint(number);
+    if (!(rounded >= double(std::numeric_limits<qint32>::min())
+          && rounded <= double(std::numeric_limits<qint32>::max())))
+        return std::nullopt;
+    const qint64 v = qint64(rounded);
+    if (!IsColourValue(v))
+        return std::nullopt;
+    return qint32(v);
+}
+
+} // namespace
+
+double ParseLeadingNumber(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    const qsizetype start = i;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        ++i;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return 0;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(text.sliced(start, i - start), &ok);
+    return ok ? v : 0;
+}
+
+StoredSettings LoadSettings(const QString &settingsFile, int screenWidthTwips,
+                            int screenHeightTwips)
+{
+    StoredSettings s;
+    s.widthTwips = Dimension(ReadInt(QStringLiteral("Width"), 6000, settingsFile), 6000,
+                             screenWidthTwips);
+    s.heightTwips = Dimension(ReadInt(QStringLiteral("Height"), 3000, settingsFile), 3000,
+                              screenHeightTwips);
+    s.optionSave = ReadText(QStringLiteral("OptionSave"), QStringLiteral("Yes"), settingsFile)
+                       .toLower()
+        != u"no";
+    const QString face = ReadText(QStringLiteral("FontName"), QStringLiteral("x"), settingsFile);
+    if (face != u"x" && !face.isEmpty())
+        s.fontName = face;
+    const int size = ReadInt(QStringLiteral("FontSize"), 0, settingsFile);
+    if (size > 0)
+        s.fontSize = size;
+    s.bold = ReadInt(QStringLiteral("FontBold"), 0, settingsFile) != 0;
+    s.italic = ReadInt(QStringLiteral("FontItalic"), 0, settingsFile) != 0;
+    s.underline = ReadInt(QStringLiteral("FontUnderline"), 0, settingsFile) != 0;
+    s.strikethru = ReadInt(QStringLiteral("FontStrikethru"), 0, settingsFile) != 0;
+    s.foreColor = ReadColour(QStringLiteral("ForeColor"), settingsFile);
+    s.backColor = ReadColour(QStringLiteral("BackColor"), settingsFile);
+    return s;
+}
+
+QString FormatDecimal(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("0");
+    QString text = QString::number(value, 'f', 6);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    if (text == u"-0")
+        text = QStringLiteral("0");
+    return text;
+}
+
+WriteResult SaveSettings(const QString &settingsFile, const ListSettings &list)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+    const std::pair<QString, QString> keys[] = {
+        {QStringLiteral("Width"), QString::number(list.widthTwips)},
+        {QStringLiteral("Height"), QString::number(list.heightTwips)},
+        {QStringLiteral("FontName"), list.fontName},
+        {QStringLiteral("FontSize"), FormatDecimal(list.fontSize)},
+        {QStringLiteral("FontBold"), flag(list.bold)},
+        {QStringLiteral("FontItalic"), flag(list.italic)},
+        {QStringLiteral("FontUnderline"), flag(list.underline)},
+        {QStringLiteral("FontStrikethru"), flag(list.strikethru)},
+        {QStringLiteral("ForeColor"), QString::number(list.foreColor)},
+        {QStringLiteral("BackColor"), QString::number(list.backColor)},
+    };
+    for (const auto &[key, value] : keys) {
+        const WriteResult r = WritePrivateProfileString(kSystemSection, key, value, settingsFile);
+        if (!r)
+            return r;
+    }
+    return {};
+}
+
+} // namespace zentora::store

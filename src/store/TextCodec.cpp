@@ -1,0 +1,128 @@
+#include "store/TextCodec.h"
+
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace zentora::store {
+
+namespace {
+
+// glibc's "SHIFT_JIS" turns 0x5C into the yen sign and loses the NEC and IBM
+// extensions; "CP932" is the table Windows itself uses.
+constexpr const char kCp932Name[] = "CP932";
+
+class Iconv {
+public:
+    Iconv(const char *to, const char *from) : m_cd(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (ok())
+            iconv_close(m_cd);
+    }
+    Iconv(const Iconv &) = delete;
+    Iconv &operator=(const Iconv &) = delete;
+
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+
+} // namespace
+
+bool IsValidUtf8(const QByteArray &data)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    return !decoder.hasError();
+}
+
+DetectedEncoding DetectEncoding(const QByteArray &data)
+{
+    if (data.startsWith(kUtf8Mark))
+        return {TextEncoding::Utf8, true};
+    if (IsValidUtf8(data))
+        return {TextEncoding::Utf8, false};
+    return {TextEncoding::Cp932, false};
+}
+
+QString DecodeCp932(const QByteArray &data)
+{
+    if (data.isEmpty())
+        return QString();
+    Iconv cd("UTF-8", kCp932Name);
+    if (!cd.ok())
+        return QString::fromLatin1(data);  // no table: keep the ASCII part readable
+
+    QByteArray out;
+    out.reserve(data.size() * 3 / 2 + 16);
+    QByteArray chunk(4096, Qt::Uninitialized);
+    char *in = const_cast<char *>(data.constData());
+    size_t inLeft = size_t(data.size());
+    while (inLeft > 0) {
+        char *dst = chunk.data();
+        size_t dstLeft = size_t(chunk.size());
+        const size_t r = iconv(cd.get(), &in, &inLeft, &dst, &dstLeft);
+        out.append(chunk.constData(), chunk.size() - qsizetype(dstLeft));
+        if (r == size_t(-1)) {
+            if (errno == E2BIG)
+                continue;
+            // EILSEQ or a cut-off lead byte at the end: one replacement per byte.
+            out.append("\xEF\xBF\xBD");
+            ++in;
+            --inLeft;
+            iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+std::optional<QByteArray> EncodeCp932(const QString &text)
+{
+    if (text.isEmpty())
+        return QByteArray();
+    Iconv cd(kCp932Name, "UTF-8");
+    if (!cd.ok())
+        return std::nullopt;
+    QByteArray utf8 = text.toUtf8();
+    QByteArray out(utf8.size() + 16, Qt::Uninitialized);
+    char *in = utf8.data();
+    size_t inLeft = size_t(utf8.size());
+    char *dst = out.data();
+    size_t dstLeft = size_t(out.size());
+    // Code page 932 never needs more bytes than UTF-8 for the same text, so
+    // one pass is enough; anything else is a character it cannot hold.
+    if (iconv(cd.get(), &in, &inLeft, &dst, &dstLeft) == size_t(-1) || inLeft != 0)
+        return std::nullopt;
+    if (iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft) == size_t(-1))
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(dstLeft));
+    return out;
+}
+
+QString Decode(const QByteArray &data, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Utf8 ? QString::fromUtf8(data) : DecodeCp932(data);
+}
+
+std::optional<QByteArray> Encode(const QString &text, TextEncoding encoding)
+{
+    if (encoding == TextEncoding::Cp932)
+        return EncodeCp932(text);
+    return text.toUtf8();
+}
+
+QString DecodeSettingsBytes(const QByteArray &data)
+{
+    const DetectedEncoding e = DetectEncoding(data);
+    if (e.byteOrderMark)
+        return Decode(data.mid(kUtf8Mark.size()), e.encoding);
+    return Decode(data, e.encoding);
+}
+
+} // namespace zentora::store

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace zentora::store {
+
+// The encodings a settings file can be in: UTF-8 (what this program writes for
+// a new file) or code page 932, the Windows-31J variant of Shift_JIS that the
+// program's Windows days left behind.
+enum class TextEncoding { Utf8, Cp932 };
+
+struct DetectedEncoding {
+    TextEncoding encoding = TextEncoding::Utf8;
+    bool byteOrderMark = false;  // the file starts with EF BB BF
+};
+
+// A file that starts with the UTF-8 mark, or that is valid UTF-8, is UTF-8;
+// anything else is taken as code page 932.
+DetectedEncoding DetectEncoding(const QByteArray &data);
+
+bool IsValidUtf8(const QByteArray &data);
+
+// Code page 932 to text. A byte sequence that is not code page 932 gives one
+// U+FFFD per bad byte, so arbitrary input always decodes.
+QString DecodeCp932(const QByteArray &data);
+// Text to code page 932; empty when some character has no code in it.
+std::optional<QByteArray> EncodeCp932(const QString &text);
+
+QString Decode(const QByteArray &data, TextEncoding encoding);
+std::optional<QByteArray> Encode(const QString &text, TextEncoding encoding);
+
+// The whole file as text, detected as above, without its byte-order mark.
+QString DecodeSettingsBytes(const QByteArray &data);
+
+} // namespace zentora::store
