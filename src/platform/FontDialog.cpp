@@ -5,12 +5,15 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace zentora {
 
@@ -26,6 +29,33 @@ QIcon Swatch(const QColor &color)
     QPixmap pixmap(16, 12);
     pixmap.fill(color);
     return QIcon(pixmap);
+}
+
+// The family's style that best matches the wanted weight and slant. Setting
+// only bold and italic is not enough: QFontDialog looks the style up by name,
+// and a generated name such as "Normal" is missing from families that call
+// it "Book" or "Regular", which leaves some other style selected.
+QString BestStyle(const QString &family, bool bold, bool italic)
+{
+    QString best;
+    int bestScore = INT_MAX;
+    const int wantedWeight = bold ? QFont::Bold : QFont::Normal;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        int score = qAbs(QFontDatabase::weight(family, style) - wantedWeight);
+        // italic() is false for oblique faces; the font's style tells both.
+        const bool slanted = QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
+        if (slanted != italic)
+            score += 1000;
+        for (const char *width : {"Condensed", "Expanded", "Narrow", "Wide", "Compressed"}) {
+            if (style.contains(QLatin1String(width), Qt::CaseInsensitive))
+                score += 50;
+        }
+        if (score < bestScore) {
+            bestScore = score;
+            best = style;
+        }
+    }
+    return best;
 }
 
 int PointSizeOf(const QFont &font)
@@ -72,6 +102,9 @@ FontDialog::FontDialog(const FontChoice &initial, QWidget *parent)
     font.setItalic(initial.italic);
     font.setUnderline(initial.underline);
     font.setStrikeOut(initial.strikeout);
+    const QString style = BestStyle(font.family(), initial.bold, initial.italic);
+    if (!style.isEmpty())
+        font.setStyleName(style);
     m_font->setCurrentFont(font);
 
     m_color->setObjectName(QStringLiteral("colorCombo"));
