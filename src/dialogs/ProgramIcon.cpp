@@ -1,0 +1,32 @@
+#include "dialogs/ProgramIcon.h"
+
+#include <mutex>
+
+// The resources live in a static library, so they are registered by hand
+// before their first use.
+static void RegisterResources()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { Q_INIT_RESOURCE(zentora); });
+}
+
+namespace zentora::dialogs {
+
+QIcon ProgramIcon()
+{
+    RegisterResources();
+    QIcon icon;
+    for (const char *name : {":/zentora/zentora-32.png", ":/zentora/zentora-48.png",
+                             ":/zentora/zentora-128.png"})
+        icon.addFile(QLatin1String(name));
+    icon.addFile(QStringLiteral(":/zentora/zentora.svg"));
+    return icon;
+}
+
+QPixmap ProgramIconPixmap32()
+{
+    RegisterResources();
+    return QPixmap(QStringLiteral(":/zentora/zentora-32.png"));
+}
+
+} // namespace zentora::dialogs

@@ -1,1 +1,0 @@
-// the dialogs live here
