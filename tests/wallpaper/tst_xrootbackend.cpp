@@ -1,0 +1,298 @@
+// The root-window painter against a real X server (Xvfb), read back pixel by
+// pixel, together with the checks SetWallPaper makes before any backend runs.
+#include "BmpWriter.h"
+#include "XvfbServer.h"
+
+#include "platform/wallpaper/Environment.h"
+#include "platform/wallpaper/Wallpaper.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
+#include <sys/uio.h>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace zentora::wallpaper;
+
+namespace {
+
+constexpr QRgb kBlack = 0xff000000;
+
+struct Conn {
+    explicit Conn(const QString &display) : c(xcb_connect(display.toLatin1().constData(), nullptr)) {}
+    ~Conn() { xcb_disconnect(c); }
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+    xcb_connection_t *c;
+};
+
+// The pixmap a root property names, 0 when it is absent.
+quint32 rootPixmap(const QString &display, const char *name)
+{
+    Conn x(display);
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 1, strlen(name), name), nullptr);
+    const xcb_atom_t a = atom ? atom->atom : 0;
+    std::free(atom);
+    if (!a)
+        return 0;
+    xcb_get_property_reply_t *p = xcb_get_property_reply(
+        x.c, xcb_get_property(x.c, 0, x.root(), a, XCB_ATOM_PIXMAP, 0, 1), nullptr);
+    quint32 id = 0;
+    if (p && xcb_get_property_value_length(p) == 4)
+        std::memcpy(&id, xcb_get_property_value(p), 4);
+    std::free(p);
+    return id;
+}
+
+// Defines a RandR monitor. Sent by hand: libxcb-randr 1.15's
+// xcb_randr_set_monitor() trips its own length assertion.
+// A monitor given an output replaces that output's automatic monitor.
+void setMonitor(xcb_connection_t *c, xcb_window_t root, xcb_randr_monitor_info_t info,
+                xcb_randr_output_t output)
+{
+    static const xcb_protocol_request_t request = {4, &xcb_randr_id, XCB_RANDR_SET_MONITOR, 1};
+    xcb_randr_set_monitor_request_t head = {};
+    head.window = root;
+    struct {
+        xcb_randr_monitor_info_t info;
+        xcb_randr_output_t output;
+    } body = {info, output};
+    body.info.nOutput = output ? 1 : 0;
+    iovec parts[6] = {};
+    parts[2].iov_base = &head;
+    parts[2].iov_len = sizeof head;
+    parts[4].iov_base = &body;
+    parts[4].iov_len = sizeof body.info + (output ? 4 : 0);
+    xcb_send_request(c, 0, parts + 2, &request);
+}
+
+xcb_randr_output_t firstOutput(xcb_connection_t *c, xcb_window_t root)
+{
+    xcb_randr_get_screen_resources_current_reply_t *r = xcb_randr_get_screen_resources_current_reply(
+        c, xcb_randr_get_screen_resources_current(c, root), nullptr);
+    xcb_randr_output_t output = 0;
+    if (r && xcb_randr_get_screen_resources_current_outputs_length(r) > 0)
+        output = xcb_randr_get_screen_resources_current_outputs(r)[0];
+    std::free(r);
+    return output;
+}
+
+bool pixmapExists(const QString &display, quint32 id)
+{
+    Conn x(display);
+    xcb_generic_error_t *error = nullptr;
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, id), &error);
+    const bool ok = g != nullptr;
+    std::free(g);
+    std::free(error);
+    return ok;
+}
+
+} // namespace
+
+class TestXRootBackend : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<XvfbServer> server;
+    QTemporaryDir dir;
+    Environment env;
+
+    QString bmp(const QString &name, const QImage &image, int bitCount = 24)
+    {
+        const QString path = dir.filePath(name);
+        return bmpwriter::write(path, bmpwriter::encode(image, bitCount)) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        server = std::make_unique<XvfbServer>(QSize(320, 240));
+        QVERIFY2(server->isRunning(), qPrintable(server->errorString()));
+        // A bare window manager session: only the root window is left to paint.
+        env.display = server->display();
+    }
+
+    void centres_data()
+    {
+        QTest::addColumn<int>("bitCount");
+        QTest::newRow("24 bits") << 24;
+        QTest::newRow("32 bits") << 32;
+        QTest::newRow("8 bits") << 8;
+        QTest::newRow("1 bit") << 1;
+    }
+    void centres()
+    {
+        QFETCH(int, bitCount);
+        const QImage picture = bitCount == 1 ? bmpwriter::quadrants(40, 20, 0xffffffff, kBlack, kBlack, 0xffffffff)
+                                             : bmpwriter::quadrants(40, 20);
+        const QString path = bmp(QStringLiteral("c%1.bmp").arg(bitCount), picture, bitCount);
+        QCOMPARE(SetWallPaper(env, path, 1), 1);
+        const QImage root = server->grabRoot();
+        QCOMPARE(root.size(), QSize(320, 240));
+        // 40 x 20 on 320 x 240 lands at (140, 110).
+        QCOMPARE(root.copy(140, 110, 40, 20), picture);
+        for (const QPoint p : {QPoint(139, 110), QPoint(180, 110), QPoint(140, 109), QPoint(179, 130),
+                               QPoint(0, 0), QPoint(319, 0), QPoint(0, 239), QPoint(319, 239)})
+            QCOMPARE(root.pixel(p), kBlack);
+        QVERIFY(rootPixmap(env.display, "_XROOTPMAP_ID") != 0);
+        QCOMPARE(rootPixmap(env.display, "ESETROOT_PMAP_ID"), rootPixmap(env.display, "_XROOTPMAP_ID"));
+    }
+
+    void largerPictureShowsItsMiddle()
+    {
+        const QImage picture = bmpwriter::quadrants(400, 300);
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("large.bmp"), picture), 1), 1);
+        QCOMPARE(server->grabRoot(), picture.copy(40, 30, 320, 240));
+    }
+
+    void tiles()
+    {
+        const QImage picture = bmpwriter::quadrants(50, 30);
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("t.bmp"), picture), 3), 1);
+        const QImage root = server->grabRoot();
+        QCOMPARE(root.size(), QSize(320, 240));
+        for (int y = 0; y < root.height(); ++y)
+            for (int x = 0; x < root.width(); ++x)
+                if (root.pixel(x, y) != picture.pixel(x % 50, y % 30))
+                    QFAIL(qPrintable(QStringLiteral("tile broken at (%1, %2)").arg(x).arg(y)));
+    }
+
+    void noneIsOneColourAndClearsTheProperties()
+    {
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("n.bmp"), bmpwriter::quadrants(20, 20)), 3), 1);
+        const quint32 before = rootPixmap(env.display, "_XROOTPMAP_ID");
+        QVERIFY(before);
+        QCOMPARE(SetWallPaper(env, QStringLiteral("(なし)"), 3), 1);
+        QImage expected(320, 240, QImage::Format_RGB32);
+        expected.fill(kBlack);
+        QCOMPARE(server->grabRoot(), expected);
+        QCOMPARE(rootPixmap(env.display, "_XROOTPMAP_ID"), 0u);
+        QCOMPARE(rootPixmap(env.display, "ESETROOT_PMAP_ID"), 0u);
+        QVERIFY2(!pixmapExists(env.display, before), "the old wallpaper's pixmap was kept");
+    }
+
+    void freesThePreviousPixmapAndKeepsItsOwn()
+    {
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("a.bmp"), bmpwriter::quadrants(20, 20)), 1), 1);
+        const quint32 first = rootPixmap(env.display, "_XROOTPMAP_ID");
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("b.bmp"), bmpwriter::quadrants(30, 30)), 1), 1);
+        const quint32 second = rootPixmap(env.display, "_XROOTPMAP_ID");
+        QVERIFY(first && second && first != second);
+        QVERIFY2(!pixmapExists(env.display, first), "previous setter's pixmap still allocated");
+        QVERIFY2(pixmapExists(env.display, second), "our pixmap went with our connection");
+    }
+
+    void stalePropertyIsHarmless()
+    {
+        // A setter that died without RetainPermanent leaves a dangling id.
+        {
+            Conn x(env.display);
+            for (const char *name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+                xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 0, strlen(name), name), nullptr);
+                const quint32 bogus = 0x7e00001;
+                xcb_change_property(x.c, XCB_PROP_MODE_REPLACE, x.root(), a->atom, XCB_ATOM_PIXMAP, 32, 1, &bogus);
+                std::free(a);
+            }
+            std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+        }
+        const QImage picture = bmpwriter::quadrants(40, 20);
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("s.bmp"), picture), 1), 1);
+        QCOMPARE(server->grabRoot().copy(140, 110, 40, 20), picture);
+    }
+
+    void centresOnEachMonitor()
+    {
+        // Two RandR monitors, each half of the screen; the left one takes
+        // over Xvfb's single output.
+        {
+            Conn x(env.display);
+            const xcb_randr_output_t output = firstOutput(x.c, x.root());
+            QVERIFY(output);
+            const char *names[] = {"LEFT", "RIGHT"};
+            for (int i = 0; i < 2; ++i) {
+                xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(
+                    x.c, xcb_intern_atom(x.c, 0, strlen(names[i]), names[i]), nullptr);
+                xcb_randr_monitor_info_t info = {};
+                info.name = a->atom;
+                info.primary = i == 0;
+                info.x = int16_t(i * 160);
+                info.width = 160;
+                info.height = 240;
+                info.width_in_millimeters = 100;
+                info.height_in_millimeters = 150;
+                setMonitor(x.c, x.root(), info, i == 0 ? output : 0);
+                std::free(a);
+            }
+            std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+        }
+        const QImage picture = bmpwriter::quadrants(40, 20);
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("m.bmp"), picture), 1), 1);
+        const QImage root = server->grabRoot();
+        QCOMPARE(root.copy(60, 110, 40, 20), picture);
+        QCOMPARE(root.copy(220, 110, 40, 20), picture);
+        QCOMPARE(root.pixel(159, 120), kBlack);
+        QCOMPARE(root.pixel(140, 110), kBlack);   // where a single screen would centre it
+        {
+            Conn x(env.display);
+            for (const char *name : {"LEFT", "RIGHT"}) {
+                xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(x.c, xcb_intern_atom(x.c, 1, strlen(name), name), nullptr);
+                xcb_randr_delete_monitor(x.c, x.root(), a->atom);
+                std::free(a);
+            }
+            std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+        }
+    }
+
+    void refusesBadInput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("style");
+        const QByteArray good = bmpwriter::encode(bmpwriter::quadrants(16, 16), 24);
+        QTest::newRow("missing file") << QString() << QByteArray() << 1;
+        QTest::newRow("text file named .bmp") << "text.bmp" << QByteArray("not a picture\n") << 1;
+        QTest::newRow("truncated BMP") << "short.bmp" << good.left(good.size() / 2) << 3;
+        QTest::newRow("unknown style") << "good.bmp" << good << 2;
+        QTest::newRow("style 0") << "good.bmp" << good << 0;
+    }
+    void refusesBadInput()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(int, style);
+        const QImage before = bmpwriter::quadrants(40, 20, 0xff123456, 0xff654321, 0xff00ffff, 0xffff00ff);
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("before.bmp"), before), 1), 1);
+        const quint32 pixmap = rootPixmap(env.display, "_XROOTPMAP_ID");
+        QString path = dir.filePath(QStringLiteral("missing.bmp"));
+        if (!name.isEmpty()) {
+            path = dir.filePath(name);
+            QVERIFY(bmpwriter::write(path, content));
+        }
+        QCOMPARE(SetWallPaper(env, path, style), 0);
+        QCOMPARE(rootPixmap(env.display, "_XROOTPMAP_ID"), pixmap);
+        QCOMPARE(server->grabRoot().copy(140, 110, 40, 20), before);
+    }
+
+    void acceptsTheOldTrailingNul()
+    {
+        const QString path = bmp(QStringLiteral("nul.bmp"), bmpwriter::quadrants(20, 20));
+        QCOMPARE(SetWallPaper(env, path + QChar(u'\0'), 1), 1);
+    }
+
+    void failsWithoutAServer()
+    {
+        Environment gone;
+        gone.display = QStringLiteral(":4093");
+        QCOMPARE(SetWallPaper(gone, bmp(QStringLiteral("x.bmp"), bmpwriter::quadrants(8, 8)), 1), 0);
+        QCOMPARE(SetWallPaper(Environment(), bmp(QStringLiteral("x.bmp"), bmpwriter::quadrants(8, 8)), 1), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestXRootBackend)
+#include "tst_xrootbackend.moc"
