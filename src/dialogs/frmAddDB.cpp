@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -37,13 +38,30 @@ bool IsEnter(const QEvent *event)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+bool IsLineBreaking(QChar c)
+{
+    return c.category() == QChar::Other_Control || c == QChar::LineSeparator
+        || c == QChar::ParagraphSeparator;
+}
+
 // A text box that selects its whole text whenever it receives the focus, and
-// hands Enter to the dialog instead of inserting anything.
+// hands Enter to the dialog instead of inserting anything. Like a classic
+// single-line box it holds no line breaks: pasted ones (and other control
+// characters, which would tear the settings line) become blanks.
 class EntryField : public QLineEdit {
 public:
     EntryField(std::function<void()> onEnter, QWidget *parent)
         : QLineEdit(parent), m_onEnter(std::move(onEnter))
     {
+        connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+            if (std::none_of(text.cbegin(), text.cend(), IsLineBreaking))
+                return;
+            QString clean = text;
+            std::replace_if(clean.begin(), clean.end(), IsLineBreaking, QLatin1Char(' '));
+            const int cursor = cursorPosition();
+            setText(clean);
+            setCursorPosition(cursor);
+        });
     }
 
 protected:

@@ -337,6 +337,8 @@ void tst_frmAddDB::savesTrimmedTextAndPosition_data()
         << "  渚  " << " 朝  " << 1 << "  渚" << " 朝";
     QTest::newRow("comment of blanks saved empty") << "渚" << "    " << 2 << "渚" << "";
     QTest::newRow("ideographic space is text") << "渚　" << "　" << 0 << "渚　" << "　";
+    QTest::newRow("pasted line breaks become blanks")
+        << "渚\r\n朝" << "一行目\n二行目\t" << 1 << "渚  朝" << "一行目 二行目";
 }
 
 void tst_frmAddDB::savesTrimmedTextAndPosition()
