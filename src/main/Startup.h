@@ -16,6 +16,8 @@ class SingleInstance;
 // What the load step needs from its surroundings; tests fill it with a fake
 // platform, temporary folders and a recording message box.
 struct StartupContext {
+    StartupContext(Platform &p, AppState &s) : platform(p), state(s) {}
+
     Platform &platform;
     AppState &state;
     QString programDir;      // the folder of the executable
