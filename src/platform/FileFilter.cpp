@@ -29,9 +29,13 @@ QString FilterFor(const QString &description, const QStringList &patterns)
 {
     QStringList globs;
     for (const QString &p : patterns) {
-        const QString g = MatchesEverything(p) ? QStringLiteral("*") : CaseInsensitiveGlob(p);
-        if (!globs.contains(g))
-            globs << g;
+        const QStringList forms = MatchesEverything(p)
+            ? QStringList{QStringLiteral("*")}
+            : QStringList{p, p.toLower(), p.toUpper()};
+        for (const QString &g : forms) {
+            if (!globs.contains(g))
+                globs << g;
+        }
     }
     if (globs.isEmpty())
         globs << QStringLiteral("*");
@@ -39,22 +43,6 @@ QString FilterFor(const QString &description, const QStringList &patterns)
 }
 
 } // namespace
-
-QString CaseInsensitiveGlob(const QString &pattern)
-{
-    QString result;
-    for (const QChar c : pattern) {
-        const QChar lower = c.toLower();
-        const QChar upper = c.toUpper();
-        if (c == QLatin1Char('['))
-            result += QStringLiteral("[[]");   // a bracket is an ordinary character here
-        else if (lower != upper)
-            result += QLatin1Char('[') + lower + upper + QLatin1Char(']');
-        else
-            result += c;
-    }
-    return result;
-}
 
 FileDialogFilters BuildFileDialogFilters(const QString &pairs, const QString &initial)
 {

@@ -13,14 +13,12 @@ struct FileDialogFilters {
 };
 
 // Builds the dialog's filters from "description|pattern|" pairs (patterns may
-// be several, split by ';') and the text the file buffer starts with. Letter
-// case is ignored in the patterns, as it is on the file system they were
-// written for: "*.BMP" also finds "a.bmp". "*.*" means every file. A
-// wildcard `initial` selects the pair that has that pattern, or is added in
-// front as a filter of its own.
+// be several, split by ';') and the text the file buffer starts with. The
+// patterns were written for a file system that ignores letter case, so each
+// also comes in lower and upper case ("*.BMP" -> "*.BMP *.bmp"): Qt's own
+// dialog ignores case anyway, but a desktop's native dialog may not. "*.*"
+// means every file. A wildcard `initial` selects the pair that has that
+// pattern, or is added in front as a filter of its own.
 FileDialogFilters BuildFileDialogFilters(const QString &pairs, const QString &initial);
-
-// A glob that matches `pattern` in any letter case ("*.BMP" -> "*.[bB][mM][pP]").
-QString CaseInsensitiveGlob(const QString &pattern);
 
 } // namespace zentora

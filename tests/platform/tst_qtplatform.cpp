@@ -4,7 +4,10 @@
 #include "ModalHelper.h"
 
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -20,6 +23,8 @@ private slots:
     void topMostTwiceRestoresNormalStacking();
     void colorDialog_data();
     void colorDialog();
+    void fileDialog_data();
+    void fileDialog();
     void textExtent();
     void delProfileEntry();
 };
@@ -129,6 +134,78 @@ void TestQtPlatform::colorDialog()
     QCOMPARE(result != 0, accept);
     QCOMPARE(color, expected);
     QCOMPARE(shownFirst, ColorFromWin(initial, owner.palette()));
+}
+
+void TestQtPlatform::fileDialog_data()
+{
+    QTest::addColumn<QString>("choose");   // file to pick, "" = cancel
+    QTest::newRow("choose a lower-case name") << "b.bmp";
+    QTest::newRow("choose a Japanese name") << "海の壁紙.BMP";
+    QTest::newRow("cancel") << "";
+}
+
+void TestQtPlatform::fileDialog()
+{
+    QFETCH(QString, choose);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"a.BMP", "b.bmp", "Mixed.Bmp", "海の壁紙.BMP", "c.txt"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+
+    QString shownDir;
+    QString shownTitle;
+    QStringList shownFilters;
+    QStringList listed;
+    WhenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        shownDir = dialog->directory().absolutePath();
+        shownTitle = dialog->windowTitle();
+        if (auto *combo = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < combo->count(); ++i)
+                shownFilters << combo->itemText(i);
+        }
+        if (auto *model = dialog->findChild<QFileSystemModel *>()) {
+            const QModelIndex root = model->index(dir.path());
+            const bool loaded = QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 3000);
+            Q_UNUSED(loaded);   // an empty listing fails the comparison below
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                const QModelIndex i = model->index(r, 0, root);
+                if (model->flags(i) & Qt::ItemIsEnabled)
+                    listed << model->fileName(i);
+            }
+            listed.sort();
+        }
+        if (choose.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(dir.filePath(choose));
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+
+    QtPlatform platform;
+    QString buffer = QStringLiteral("*.BMP");
+    const int n = platform.DLGFileOpenEx(
+        nullptr, QStringLiteral("壁紙の登録"),
+        QStringLiteral("壁紙ファイル(*.BMP)|*.BMP|すべてのファイル(*.*)|*.*|"), dir.path(), buffer);
+
+    QCOMPARE(shownTitle, QStringLiteral("壁紙の登録"));
+    QCOMPARE(shownDir, QDir(dir.path()).absolutePath());
+    QCOMPARE(shownFilters, (QStringList{"壁紙ファイル(*.BMP)", "すべてのファイル(*.*)"}));
+    QCOMPARE(listed, (QStringList{"Mixed.Bmp", "a.BMP", "b.bmp", "海の壁紙.BMP"}));
+    if (choose.isEmpty()) {
+        QCOMPARE(n, 0);
+        QCOMPARE(buffer, QStringLiteral("*.BMP"));
+    } else {
+        QCOMPARE(buffer, dir.filePath(choose));
+        QCOMPARE(n, int(buffer.size()));
+    }
 }
 
 void TestQtPlatform::textExtent()
