@@ -44,6 +44,14 @@ private:
     bool m_on = false;
 };
 
+// Messages and dialogs always come up with the default pointer.
+void defaultPointer()
+{
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+}
+
 QString removeTrailingBlanks(QString text)
 {
     qsizetype n = text.size();
@@ -86,11 +94,13 @@ bool CheckLayerAndSetPaths(StartupContext &ctx)
     const QString crlf = QStringLiteral("\r\n");
     if (!ctx.platform.GetFCHALVersion(major, minor)) {
         ctx.ensureGui();
+        defaultPointer();
         ctx.systemMessage(kLayerMissingText + crlf + kReinstallLine, QStringLiteral("中止"));
         return false;
     }
     if (!LayerVersionAccepted(major, minor)) {
         ctx.ensureGui();
+        defaultPointer();
         ctx.systemMessage(kLayerTooOldText + crlf + kReinstallLine, QStringLiteral("中止"));
         return false;
     }
@@ -136,6 +146,7 @@ LoadResult RunLoadStep(StartupContext &ctx, const QStringList &arguments)
     }
 
     if (ctx.instance && ctx.instance->handOverToRunningCopy()) {
+        busy.release();
         // The other copy comes to the front; this one shows nothing.
         return result;
     }

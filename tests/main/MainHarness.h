@@ -44,6 +44,7 @@ struct MainHarness {
     AppState state;
     StartupContext ctx{platform, state};
     QStringList systemMessages;   // "caption|text"
+    bool busyPointerDuringMessage = false;
 
     MainHarness()
     {
@@ -54,6 +55,7 @@ struct MainHarness {
         ctx.workingDir = dir.path();
         ctx.systemMessage = [this](const QString &text, const QString &caption) {
             systemMessages << caption + QLatin1Char('|') + text;
+            busyPointerDuringMessage |= QGuiApplication::overrideCursor() != nullptr;
         };
     }
     QString settingsPath() const

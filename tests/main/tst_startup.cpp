@@ -66,6 +66,7 @@ void TestStartup::layerVersion()
     } else {
         QVERIFY(!r.window);
         QCOMPARE(h.systemMessages, QStringList{message});
+        QVERIFY(!h.busyPointerDuringMessage);
         // Nothing else ran: no window was built, nothing was measured.
         QCOMPARE(h.platform.ops(), QStringList{QStringLiteral("GetFCHALVersion")});
         QCOMPARE(r.exitCode, 1);
@@ -86,6 +87,7 @@ void TestStartup::firstStartHasDefaults()
     QCOMPARE(w.database().records.count(), 0);
     QCOMPARE(w.titleList()->selectedRow(), -1);
     QVERIFY(w.resizeEnabled());
+    QVERIFY(!QGuiApplication::overrideCursor());
     // The start writes nothing.
     QVERIFY(!QFile::exists(h.settingsPath()));
 }
