@@ -31,24 +31,24 @@ QString javaScriptString(const QString &text)
 
 QString plasmaScript(Placement placement, const QString &fileUrl, const QString &colour)
 {
+    // Joined piece by piece: chained arg() calls would read a "%0A" in the
+    // first value as a place marker for the next.
     QString body;
     if (placement == Placement::None) {
-        body = QStringLiteral(
-                   "    d.wallpaperPlugin = 'org.kde.color';\n"
-                   "    d.currentConfigGroup = ['Wallpaper', 'org.kde.color', 'General'];\n"
-                   "    d.writeConfig('Color', %1);\n")
-                   .arg(javaScriptString(colour));
+        body = QStringLiteral("    d.wallpaperPlugin = 'org.kde.color';\n"
+                              "    d.currentConfigGroup = ['Wallpaper', 'org.kde.color', 'General'];\n"
+                              "    d.writeConfig('Color', ")
+            + javaScriptString(colour) + QStringLiteral(");\n");
     } else {
         // FillMode 6 pads the centred picture with Color; 3 tiles it.
-        body = QStringLiteral(
-                   "    d.wallpaperPlugin = 'org.kde.image';\n"
-                   "    d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];\n"
-                   "    d.writeConfig('Image', %1);\n"
-                   "    d.writeConfig('FillMode', %2);\n"
-                   "    d.writeConfig('Color', %3);\n")
-                   .arg(javaScriptString(fileUrl))
-                   .arg(placement == Placement::Centre ? 6 : 3)
-                   .arg(javaScriptString(colour));
+        body = QStringLiteral("    d.wallpaperPlugin = 'org.kde.image';\n"
+                              "    d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];\n"
+                              "    d.writeConfig('Image', ")
+            + javaScriptString(fileUrl)
+            + QStringLiteral(");\n    d.writeConfig('FillMode', ")
+            + (placement == Placement::Centre ? QLatin1Char('6') : QLatin1Char('3'))
+            + QStringLiteral(");\n    d.writeConfig('Color', ") + javaScriptString(colour)
+            + QStringLiteral(");\n");
     }
     return QStringLiteral("var all = desktops();\n"
                           "for (var i = 0; i < all.length; i++) {\n"

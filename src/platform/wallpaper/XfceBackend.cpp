@@ -28,7 +28,8 @@ QStringList xfconfBackdropFolders(const QStringList &existingProperties, const Q
             monitors << QStringLiteral("0");    // what xfdesktop before 4.11 called its monitor
         for (QString name : std::as_const(monitors)) {
             name.remove(QLatin1Char(' '));
-            folders << QStringLiteral("/backdrop/screen0/monitor%1/workspace%2/").arg(name).arg(workspace);
+            folders << QStringLiteral("/backdrop/screen0/monitor") + name + QStringLiteral("/workspace")
+                    + QString::number(workspace) + QLatin1Char('/');
         }
     }
     folders.removeDuplicates();
