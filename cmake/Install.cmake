@@ -4,6 +4,10 @@
 
 include(GNUInstallDirs)
 
+# Installing and packing never build: `make deb` builds first, and the tests
+# pack a tree that is already built without rebuilding everything else.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(ZENTORA_APP_ID org.zentora.Zentora)
 set(ZENTORA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 

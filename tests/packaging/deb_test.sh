@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Packs the build with CPack into a scratch folder and checks the Debian
+# package: its name, its control fields with the computed library
+# dependencies, files owned by root, and the help file in the folder the
+# program was built to look in.
+#
+# usage: deb_test.sh BUILD_DIR VERSION INSTALL_PREFIX DATADIR
+set -uo pipefail
+
+build=${1:?build dir} version=${2:?version} prefix=${3:?install prefix} datadir=${4:?data dir}
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if ! cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/out" >"$tmp/cpack.log" 2>&1; then
+    cat "$tmp/cpack.log"
+    echo "FAIL: cpack"
+    exit 1
+fi
+
+arch=$(dpkg --print-architecture)
+deb=$tmp/out/zentora_${version}_${arch}.deb
+if [ ! -f "$deb" ]; then
+    ls -l "$tmp/out"
+    echo "FAIL: cpack made no zentora_${version}_${arch}.deb"
+    exit 1
+fi
+
+field() { dpkg-deb --field "$deb" "$1"; }
+[ "$(field Package)" = zentora ] || fail "Package is '$(field Package)'"
+[ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)'"
+[ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
+[[ "$(field Maintainer)" == *"<zentora@example.org>" ]] || fail "Maintainer is '$(field Maintainer)'"
+[ -n "$(field Section)" ] || fail "no Section"
+[ -n "$(field Description)" ] || fail "no Description"
+# dpkg-shlibdeps must have run: the Qt and C libraries are named with versions.
+depends=$(field Depends)
+for lib in libc6 libqt6core6 libqt6widgets6; do
+    [[ ", $depends" =~ ,\ $lib\ \(\>=\ [^\)]+\) ]] || fail "Depends lacks a versioned $lib: '$depends'"
+done
+
+# A package whose files belong to the builder's user would hand them to
+# whoever has that id on the target machine.
+if dpkg-deb --contents "$deb" | awk '$2 != "root/root"' | grep -q .; then
+    dpkg-deb --contents "$deb" | awk '$2 != "root/root"'
+    fail "package holds files not owned by root"
+fi
+
+dpkg-deb --extract "$deb" "$tmp/root" || fail "dpkg-deb cannot unpack the package"
+for f in "$prefix/bin/zentora" \
+         "$datadir/ZENTORA.HLP" \
+         "$prefix/share/applications/org.zentora.Zentora.desktop" \
+         "$prefix/share/metainfo/org.zentora.Zentora.metainfo.xml" \
+         "$prefix/share/icons/hicolor/48x48/apps/org.zentora.Zentora.png" \
+         "$prefix/share/man/man1/zentora.1"; do
+    [ -s "$tmp/root$f" ] || fail "package lacks $f"
+done
+[ -x "$tmp/root$prefix/bin/zentora" ] || fail "packaged program is not executable"
+if [ ! -f "$tmp/root$datadir/ZENTORA.HLP" ]; then
+    found=$(cd "$tmp/root" && find . -name ZENTORA.HLP | sed 's/^\.//')
+    fail "the program looks for its help in $datadir, the package puts it at '${found:-nowhere}'"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "package $(basename "$deb") OK"
