@@ -65,9 +65,60 @@ int SortedList::add(const QString &text)
     return index;
 }
 
+namespace {
+
+// The text with each character replaced by its simple case folding, the form
+// in which QString::compare(..., Qt::CaseInsensitive) compares it; sorting by
+// folded copies made once is much faster than folding at every comparison.
+QString FoldedForOrder(const QString &text)
+{
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            d[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            d[i] = QChar::highSurrogate(f);
+            d[i + 1] = QChar::lowSurrogate(f);
+            ++i;
+        } else {
+            const char32_t f = QChar::toCaseFolded(char32_t(c));
+            d[i] = f <= 0xFFFF ? char16_t(f) : c;
+        }
+    }
+    return out;
+}
+
+void SortByListOrder(QStringList &texts)
+{
+    struct Keyed {
+        QString folded;
+        QString text;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(texts.size());
+    for (QString &t : texts) {
+        QString folded = FoldedForOrder(t);
+        keyed.push_back({std::move(folded), std::move(t)});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
+        const int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
+        if (c != 0)
+            return c < 0;
+        return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
+    });
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        texts[i] = std::move(keyed[size_t(i)].text);
+}
+
+} // namespace
+
 void SortedList::addMany(QStringList texts)
 {
-    std::stable_sort(texts.begin(), texts.end(), ListLess);
+    SortByListOrder(texts);
     if (m_items.isEmpty()) {
         m_items = std::move(texts);
         return;

@@ -119,10 +119,14 @@ std::optional<QByteArray> Encode(const QString &text, TextEncoding encoding)
 
 QString DecodeSettingsBytes(const QByteArray &data)
 {
-    const DetectedEncoding e = DetectEncoding(data);
-    if (e.byteOrderMark)
-        return Decode(data.mid(kUtf8Mark.size()), e.encoding);
-    return Decode(data, e.encoding);
+    if (data.startsWith(kUtf8Mark))
+        return QString::fromUtf8(data.mid(kUtf8Mark.size()));
+    // Detection and decoding in one pass: the UTF-8 text is kept when valid.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(data);
+    if (!decoder.hasError())
+        return text;
+    return DecodeCp932(data);
 }
 
 } // namespace zentora::store

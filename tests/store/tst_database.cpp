@@ -2,6 +2,7 @@
 #include "store/Profile.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +20,7 @@ private slots:
     void lookups();
     void lookupsResolveSharedTitleToFirstRecord();
     void sortedListOrder();
+    void bulkSortAgreesWithListLess();
     void entryKeys_data();
     void entryKeys();
     void storablePaths_data();
@@ -185,6 +187,31 @@ void TestDatabase::sortedListOrder()
     QCOMPARE(list.indexOf("Beta"), -1);
     QVERIFY(ListLess("a", "B") && !ListLess("B", "a"));
     QVERIFY(!ListLess("a", "a"));
+}
+
+void TestDatabase::bulkSortAgreesWithListLess()
+{
+    // Letters whose case folding is not plain ASCII: German, Greek, the
+    // title-case digraphs, full-width forms, dotted and dotless i, the Kelvin
+    // sign and a letter beyond the BMP (Deseret).
+    const QStringList alphabet{"a", "A", "z", "_", " ", "ä", "Ä", "ß", "ẞ", "σ", "Σ", "ς", "Ǆ", "ǅ", "ǆ",
+                               "ａ", "Ａ", "İ", "ı", "i", "\u212A", "k", "海", "\U00010400", "\U00010428", ","};
+    QRandomGenerator random(7);
+    QStringList texts;
+    for (int n = 0; n < 3000; ++n) {
+        QString t;
+        const int len = random.bounded(6);
+        for (int i = 0; i < len; ++i)
+            t += alphabet.at(random.bounded(int(alphabet.size())));
+        texts << t;
+    }
+    SortedList bulk;
+    bulk.addMany(texts);
+    QVERIFY(std::is_sorted(bulk.items().cbegin(), bulk.items().cend(), ListLess));
+    SortedList oneByOne;
+    for (const QString &t : texts)
+        oneByOne.add(t);
+    QCOMPARE(bulk.items(), oneByOne.items());
 }
 
 void TestDatabase::entryKeys_data()
