@@ -225,7 +225,23 @@ void ProfileDocument::switchToUtf8()
         l.bytes = l.text.toUtf8();
 }
 
+void ProfileDocument::keepEncodingDetectable()
+{
+    // Removing the one byte sequence that was not UTF-8 could make a code page
+    // 932 file look like UTF-8 to the next reader, which would then read its
+    // other lines differently. Such a file is written as UTF-8 instead.
+    if (m_encoding == TextEncoding::Cp932 && IsValidUtf8(toBytes()))
+        switchToUtf8();
+}
+
 void ProfileDocument::setValue(const QString &section, const QString &key, const QString &value)
+{
+    setValueKeepingEncoding(section, key, value);
+    keepEncodingDetectable();
+}
+
+void ProfileDocument::setValueKeepingEncoding(const QString &section, const QString &key,
+                                              const QString &value)
 {
     // Decide the encoding before any line is made, so that all lines agree.
     ensureEncodable(section + key + value);
@@ -265,6 +281,7 @@ bool ProfileDocument::removeKey(const QString &section, const QString &key)
     if (hit.line < 0)
         return false;
     m_lines.removeAt(hit.line);
+    keepEncodingDetectable();
     return true;
 }
 

@@ -57,6 +57,8 @@ private:
     Line makeLine(const QString &text) const;
     void ensureEncodable(const QString &text);
     void switchToUtf8();
+    void keepEncodingDetectable();
+    void setValueKeepingEncoding(const QString &section, const QString &key, const QString &value);
 
     QList<Line> m_lines;
     TextEncoding m_encoding = TextEncoding::Utf8;

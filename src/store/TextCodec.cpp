@@ -102,6 +102,10 @@ std::optional<QByteArray> EncodeCp932(const QString &text)
     if (iconv(cd.get(), nullptr, nullptr, &dst, &dstLeft) == size_t(-1))
         return std::nullopt;
     out.truncate(out.size() - qsizetype(dstLeft));
+    // glibc maps some characters to look-alikes ("¥" to "\\", "〜" to "～"):
+    // that would change the text, so such text counts as not encodable.
+    if (DecodeCp932(out) != text)
+        return std::nullopt;
     return out;
 }
 

@@ -25,7 +25,8 @@ bool IsValidUtf8(const QByteArray &data);
 // Code page 932 to text. A byte sequence that is not code page 932 gives one
 // U+FFFD per bad byte, so arbitrary input always decodes.
 QString DecodeCp932(const QByteArray &data);
-// Text to code page 932; empty when some character has no code in it.
+// Text to code page 932; empty when some character has no code of its own
+// in it (one that decodes back to the same character).
 std::optional<QByteArray> EncodeCp932(const QString &text);
 
 QString Decode(const QByteArray &data, TextEncoding encoding);

@@ -65,7 +65,9 @@ private slots:
     void write();
     void writesIntoEmptyFileInOrder();
     void createsFileAndFolder();
+    void switchesToUtf8WhenCodePageCannotHoldValue_data();
     void switchesToUtf8WhenCodePageCannotHoldValue();
+    void codePageFileNeverTurnsIntoUtf8ByAccident();
     void refusesTextThatWouldTearTheLine_data();
     void refusesTextThatWouldTearTheLine();
     void failedWriteSaysWhyAndKeepsFile();
@@ -279,16 +281,38 @@ void TestProfile::createsFileAndFolder()
     QCOMPARE(get(), QByteArray("[System]\nOptionSave=No\n"));
 }
 
+void TestProfile::switchesToUtf8WhenCodePageCannotHoldValue_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("Hangul has no code") << QString::fromUtf8("한");
+    QTest::newRow("euro sign has no code") << QString::fromUtf8("€");
+    // These have only look-alikes in code page 932: "\" and "～".
+    QTest::newRow("yen sign") << QString::fromUtf8("¥100");
+    QTest::newRow("wave dash") << QString::fromUtf8("〜");
+}
+
 void TestProfile::switchesToUtf8WhenCodePageCannotHoldValue()
 {
-    const QByteArray before = Cp932({"[s]\r\nk=", kSo, "\r\n"});
-    put(before);
-    // Hangul has no code in code page 932.
-    const QString hangul = QString::fromUtf8("한");
-    QVERIFY(WritePrivateProfileString("s", "j", hangul, m_file));
-    QCOMPARE(get(), QByteArray("[s]\r\nk=\xE3\x82\xBD\r\nj=\xED\x95\x9C\r\n"));
+    QFETCH(QString, value);
+    put(Cp932({"[s]\r\nk=", kSo, "\r\n"}));
+    QVERIFY(WritePrivateProfileString("s", "j", value, m_file));
+    QCOMPARE(get(), QByteArray("[s]\r\nk=\xE3\x82\xBD\r\nj=") + value.toUtf8() + "\r\n");
     QCOMPARE(GetPrivateProfileString("s", "k", "", 254, m_file), QString::fromUtf8("ソ"));
-    QCOMPARE(GetPrivateProfileString("s", "j", "", 254, m_file), hangul);
+    QCOMPARE(GetPrivateProfileString("s", "j", "", 254, m_file), value);
+}
+
+void TestProfile::codePageFileNeverTurnsIntoUtf8ByAccident()
+{
+    // C3 A9 is "ﾃｩ" in code page 932 but "é" in UTF-8. Only ソ (83 5C) tells
+    // that this file is code page 932; replacing it must not change how the
+    // other line reads.
+    put(Cp932({"[s]\r\na=\xC3\xA9\r\nk=", kSo, "\r\n"}));
+    const QString before = GetPrivateProfileString("s", "a", "", 254, m_file);
+    QCOMPARE(before, QString::fromUtf8("ﾃｩ"));
+    QVERIFY(WritePrivateProfileString("s", "k", "x", m_file));
+    QCOMPARE(GetPrivateProfileString("s", "a", "", 254, m_file), before);
+    QVERIFY(DelProfileEntry("s", "k", m_file));
+    QCOMPARE(GetPrivateProfileString("s", "a", "", 254, m_file), before);
 }
 
 void TestProfile::refusesTextThatWouldTearTheLine_data()
