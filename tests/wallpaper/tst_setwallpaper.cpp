@@ -1,11 +1,14 @@
-// The root-window painter against a real X server (Xvfb), read back pixel by
-// pixel, together with the checks SetWallPaper makes before any backend runs.
+// SetWallPaper on a bare X session: the root-window painter against a real X
+// server (Xvfb), read back pixel by pixel; the checks made before any backend
+// runs; and the fall-through from a desktop that cannot be reached.
 #include "BmpWriter.h"
 #include "XvfbServer.h"
 
 #include "platform/wallpaper/Environment.h"
 #include "platform/wallpaper/Wallpaper.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,7 +98,7 @@ bool pixmapExists(const QString &display, quint32 id)
 
 } // namespace
 
-class TestXRootBackend : public QObject {
+class TestSetWallPaper : public QObject {
     Q_OBJECT
 
 private:
@@ -285,6 +288,35 @@ private slots:
         QCOMPARE(SetWallPaper(env, path + QChar(u'\0'), 1), 1);
     }
 
+    void fallsThroughToTheRootWindow()
+    {
+        // LXDE is named, but its pcmanfm is not on the PATH given.
+        Environment lxde = env;
+        lxde.xdgCurrentDesktop = QStringLiteral("LXDE");
+        lxde.path = dir.filePath(QStringLiteral("empty-bin"));
+        const QImage picture = bmpwriter::quadrants(40, 20, 0xff808080, 0xff00ff00, 0xff0000ff, 0xffff0000);
+        QCOMPARE(SetWallPaper(lxde, bmp(QStringLiteral("f.bmp"), picture), 1), 1);
+        QCOMPARE(server->grabRoot().copy(140, 110, 40, 20), picture);
+    }
+
+    void stopsAtTheFirstBackendThatWorks()
+    {
+        const QImage before = bmpwriter::quadrants(40, 20);
+        QCOMPARE(SetWallPaper(env, bmp(QStringLiteral("w1.bmp"), before), 1), 1);
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile standIn(bin + QStringLiteral("/pcmanfm"));     // a pcmanfm that accepts anything
+        QVERIFY(standIn.open(QIODevice::WriteOnly));
+        standIn.write("#!/bin/sh\nexit 0\n");
+        standIn.close();
+        QVERIFY(standIn.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        Environment lxde = env;
+        lxde.xdgCurrentDesktop = QStringLiteral("LXDE");
+        lxde.path = bin;
+        QCOMPARE(SetWallPaper(lxde, bmp(QStringLiteral("w2.bmp"), bmpwriter::quadrants(40, 20, kBlack, kBlack, kBlack, kBlack)), 1), 1);
+        QCOMPARE(server->grabRoot().copy(140, 110, 40, 20), before);
+    }
+
     void failsWithoutAServer()
     {
         Environment gone;
@@ -294,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestXRootBackend)
-#include "tst_xrootbackend.moc"
+QTEST_GUILESS_MAIN(TestSetWallPaper)
+#include "tst_setwallpaper.moc"
