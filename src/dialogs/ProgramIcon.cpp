@@ -15,11 +15,12 @@ namespace zentora::dialogs {
 QIcon ProgramIcon()
 {
     RegisterResources();
-    QIcon icon;
+    // The scalable drawing for any size, the pixel-exact pictures where we
+    // have them.
+    QIcon icon(QStringLiteral(":/zentora/zentora.svg"));
     for (const char *name : {":/zentora/zentora-32.png", ":/zentora/zentora-48.png",
                              ":/zentora/zentora-128.png"})
         icon.addFile(QLatin1String(name));
-    icon.addFile(QStringLiteral(":/zentora/zentora.svg"));
     return icon;
 }
 

@@ -13,17 +13,19 @@
 
 namespace zentora::test {
 
-// objectNames of the controls that can take the focus, in focus-chain order,
-// starting from the dialog itself. (Qt lets Tab stop only at the selected
+// objectNames of the controls that can take the focus, in the order Tab goes
+// round them, starting at `from`. (Qt lets Tab stop only at the selected
 // button of an option group; the others are still in the chain, in order.)
-inline QStringList TabChain(QWidget *dialog)
+inline QStringList TabChain(QWidget *dialog, QWidget *from)
 {
     QStringList names;
-    for (QWidget *w = dialog->nextInFocusChain(); w && w != dialog; w = w->nextInFocusChain()) {
+    QWidget *w = from;
+    do {
         if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(dialog) && w->isEnabled()
             && dialog->isAncestorOf(w))
             names << w->objectName();
-    }
+        w = w->nextInFocusChain();
+    } while (w && w != from);
     return names;
 }
 

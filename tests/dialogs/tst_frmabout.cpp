@@ -59,7 +59,8 @@ void tst_frmAbout::frameAndContent()
 
     // OK is the one control that takes the focus.
     QVERIFY(test::ShowActive(&box));
-    QCOMPARE(test::TabChain(&box), QStringList{QStringLiteral("cmdOK")});
+    auto *ok = box.findChild<QPushButton *>(QStringLiteral("cmdOK"));
+    QCOMPARE(test::TabChain(&box, ok), QStringList{QStringLiteral("cmdOK")});
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("cmdOK"));
 }
 

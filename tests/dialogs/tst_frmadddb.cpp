@@ -168,7 +168,7 @@ void tst_frmAddDB::designState()
     QCOMPARE(dialog->txtComment()->accessibleName(), QStringLiteral("ｺﾒﾝﾄ"));
 
     QVERIFY(test::ShowActive(dialog.get()));
-    QCOMPARE(test::TabChain(dialog.get()),
+    QCOMPARE(test::TabChain(dialog.get(), dialog->txtTitle()),
              (QStringList{"txtTitle", "txtComment", "optLocate1", "optLocate2", "optLocate0",
                           "cmdSave", "cmdCancel"}));
     QCOMPARE(QApplication::focusWidget(), dialog->txtTitle());

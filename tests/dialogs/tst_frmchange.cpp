@@ -71,7 +71,7 @@ void tst_frmChange::designState()
     QCOMPARE(dialog.optLocate(1)->accessibleName(), QStringLiteral("中央に表示"));
 
     QVERIFY(test::ShowActive(&dialog));
-    QCOMPARE(test::TabChain(&dialog),
+    QCOMPARE(test::TabChain(&dialog, dialog.optLocate(1)),
              (QStringList{"optLocate1", "optLocate2", "cmdChange", "cmdCancel"}));
     QCOMPARE(QApplication::focusWidget(), dialog.optLocate(1));
     QVERIFY(dialog.optLocate(1)->isChecked());
