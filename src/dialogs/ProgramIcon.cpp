@@ -1,13 +1,10 @@
 #include "dialogs/ProgramIcon.h"
 
-#include <mutex>
-
 // The resources live in a static library, so they are registered by hand
-// before their first use.
+// before their use; registering them again is a no-op.
 static void RegisterResources()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(zentora); });
+    Q_INIT_RESOURCE(zentora);
 }
 
 namespace zentora::dialogs {
