@@ -239,7 +239,8 @@ void tst_Layout::adjustSkipsSizesTheWidgetRefuses()
     QWidget window;
     auto *button = new QPushButton(QStringLiteral("OK"), &window);
     PlaceTwips(button, {1320, 2100, 1305, 435});
-    button->setMinimumSize(button->size());          // will not shrink
+    // Shrinks by one pixel at most: the wanted -2 is refused whole, not bent to -1.
+    button->setMinimumSize(button->size() - QSize(1, 1));
     auto *thin = new QLabel(&window);
     PlaceTwips(thin, {300, 300, 15, 30});            // would go below zero
     auto *after = new QLineEdit(&window);
