@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -172,8 +173,9 @@ void TestQtPlatform::fileDialog()
         }
         if (auto *model = dialog->findChild<QFileSystemModel *>()) {
             const QModelIndex root = model->index(dir.path());
-            const bool loaded = QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 3000);
-            Q_UNUSED(loaded);   // an empty listing fails the comparison below
+            // The folder is read in the background; the four bitmaps are what it shows.
+            const bool loaded = QTest::qWaitFor([&] { return model->rowCount(root) >= 4; }, 5000);
+            Q_UNUSED(loaded);   // a short listing fails the comparison below
             for (int r = 0; r < model->rowCount(root); ++r) {
                 const QModelIndex i = model->index(r, 0, root);
                 if (model->flags(i) & Qt::ItemIsEnabled)
@@ -184,8 +186,14 @@ void TestQtPlatform::fileDialog()
         if (choose.isEmpty()) {
             dialog->reject();
         } else {
-            dialog->selectFile(dir.filePath(choose));
-            static_cast<QDialog *>(dialog)->accept();
+            // As a user does: type the name, press Enter.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (name) {
+                name->setText(choose);
+                QTest::keyClick(name, Qt::Key_Return);
+            }
+            if (dialog->isVisible())
+                dialog->reject();   // never leave the test hanging
         }
     });
 
