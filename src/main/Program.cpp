@@ -45,6 +45,8 @@ public:
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
         QApplication::setApplicationName(QStringLiteral("zentora"));
         QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
+        // Lets Wayland desktops and docks match windows to the desktop entry.
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.zentora.Zentora"));
         QApplication::setWindowIcon(QIcon(QStringLiteral(":/zentora/zentora.svg")));
         // Qt's own dialogs (file, colour) in Japanese like the rest.
         if (m_translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),

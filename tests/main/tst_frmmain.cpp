@@ -179,6 +179,11 @@ void TestFrmMain::listIsTheOnlyFocus()
     QTest::keyClick(win.list(), Qt::Key_D, Qt::ControlModifier);
     QCOMPARE(win.h.messages().value(0),
              QStringLiteral("確認|48|リストから登録抹消する壁紙タイトルを選択してください。"));
+    QTest::keyClick(win.list(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(win.h.messages().value(1),
+             QStringLiteral("確認|48|リストから登録変更する壁紙タイトルを選択してください。"));
+    QTest::keyClick(win.list(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(win.h.platform.count(QStringLiteral("DLGFileOpenEx")), 1);
     QTest::keyClick(win.list(), Qt::Key_F1);
     QCOMPARE(win.h.platform.count(QStringLiteral("OpenHelp")), 1);
 }
