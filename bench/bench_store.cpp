@@ -4,6 +4,7 @@
 // each). Run: bench_store [entries]
 #include "store/Database.h"
 #include "store/Profile.h"
+#include "store/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,6 +58,9 @@ int main(int argc, char **argv)
 
     QElapsedTimer t;
     t.start();
+    const StoredSettings settings = LoadSettings(file, 28800, 16200);
+    std::printf("LoadSettings: %.1f ms (width %d)\n", Ms(t), settings.widthTwips);
+    t.restart();
     Database db = LoadDatabase(file);
     std::printf("LoadDatabase (both lists sorted): %.1f ms\n", Ms(t));
 

@@ -68,8 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         section = section.mid(1, section.size() - 2);
     const QString key = pick(1, QStringLiteral("Width"));
     const QString value = pick(2, QStringLiteral("v"));
-    (void)doc.value(section, key);
-    (void)doc.value(QStringLiteral("System"), QStringLiteral("Width"));
+    // The read path and the document agree.
+    Require(doc.value(section, key) == LookUpProfileValue(text, section, key), "lookups agree");
+    Require(doc.value(QStringLiteral("System"), QStringLiteral("Width"))
+                == LookUpProfileValue(text, u"System", u"Width"),
+            "lookups agree on System/Width");
 
     if (ProfileDocument::checkStorable(section, key, value).isEmpty()) {
         ProfileDocument changed = doc;

@@ -2,19 +2,17 @@
 
 #include "store/ProfileDocument.h"
 #include "store/SafeFile.h"
+#include "store/TextCodec.h"
 
-#include <limits>
 
 namespace zentora::store {
 
 namespace {
 
-std::optional<QString> ReadValue(const QString &section, const QString &key, const QString &file)
+QString ReadText(const QString &file)
 {
     const ReadResult r = ReadWholeFile(file);
-    if (!r.ok)
-        return std::nullopt;
-    return ProfileDocument::fromBytes(r.data).value(section, key);
+    return r.ok ? DecodeSettingsBytes(r.data) : QString();
 }
 
 QString WithoutTrailingBlanks(const QString &text)
@@ -43,15 +41,30 @@ WriteResult Rewrite(const QString &file, Change change)
 
 } // namespace
 
+QString ProfileStringFromText(const QString &text, const QString &section, const QString &key,
+                              const QString &defaultValue, int bufferSize)
+{
+    if (bufferSize <= 0)
+        return QString();
+    const std::optional<QString> v = LookUpProfileValue(text, section, key);
+    return (v ? *v : WithoutTrailingBlanks(defaultValue)).left(bufferSize - 1);
+}
+
+int ProfileIntFromText(const QString &text, const QString &section, const QString &key,
+                       int defaultValue)
+{
+    const std::optional<QString> v = LookUpProfileValue(text, section, key);
+    // An empty value counts as missing, as on Windows.
+    if (!v || v->isEmpty())
+        return defaultValue;
+    return ParseProfileInt(*v);
+}
+
 QString GetPrivateProfileString(const QString &section, const QString &key,
                                 const QString &defaultValue, int bufferSize,
                                 const QString &file)
 {
-    if (bufferSize <= 0)
-        return QString();
-    const std::optional<QString> v = ReadValue(section, key, file);
-    const QString text = v ? *v : WithoutTrailingBlanks(defaultValue);
-    return text.left(bufferSize - 1);
+    return ProfileStringFromText(ReadText(file), section, key, defaultValue, bufferSize);
 }
 
 int ParseProfileInt(QStringView text)
@@ -75,11 +88,7 @@ int ParseProfileInt(QStringView text)
 int GetPrivateProfileInt(const QString &section, const QString &key, int defaultValue,
                          const QString &file)
 {
-    const std::optional<QString> v = ReadValue(section, key, file);
-    // An empty value counts as missing, as on Windows.
-    if (!v || v->isEmpty())
-        return defaultValue;
-    return ParseProfileInt(*v);
+    return ProfileIntFromText(ReadText(file), section, key, defaultValue);
 }
 
 WriteResult WritePrivateProfileString(const QString &section, const QString &key,

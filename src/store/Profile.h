@@ -51,4 +51,11 @@ namespace zentora::store {
 // The integer rule of GetPrivateProfileInt applied to a value already read.
 int ParseProfileInt(QStringView text);
 
+// The two reads over the decoded text of a file (see DecodeSettingsBytes);
+// an empty text is a missing file.
+QString ProfileStringFromText(const QString &text, const QString &section, const QString &key,
+                              const QString &defaultValue, int bufferSize);
+int ProfileIntFromText(const QString &text, const QString &section, const QString &key,
+                       int defaultValue);
+
 } // namespace zentora::store

@@ -13,7 +13,7 @@ struct ParsedLine {
     qsizetype equals = -1;
 };
 
-ParsedLine Parse(const QString &text)
+ParsedLine Parse(QStringView text)
 {
     ParsedLine p;
     const QStringView trimmed = TrimProfileBlanks(text);
@@ -33,11 +33,12 @@ ParsedLine Parse(const QString &text)
         return p;
     }
     p.kind = ParsedLine::Key;
-    p.name = TrimProfileBlanks(QStringView(text).first(p.equals));
+    p.name = TrimProfileBlanks(text.first(p.equals));
     return p;
 }
 
 // Splits at CR LF, LF or CR; a last line without an end gets an empty `eol`.
+// `onLine` returns false to stop.
 template <typename Array, typename OnLine>
 void SplitLines(const Array &data, OnLine onLine)
 {
@@ -50,7 +51,8 @@ void SplitLines(const Array &data, OnLine onLine)
         qsizetype eolLen = 1;
         if (c == '\r' && i + 1 < n && data.at(i + 1) == '\n')
             eolLen = 2;
-        onLine(start, i - start, eolLen);
+        if (!onLine(start, i - start, eolLen))
+            return;
         i += eolLen - 1;
         start = i + 1;
     }
@@ -108,7 +110,10 @@ ProfileDocument ProfileDocument::fromBytes(const QByteArray &data)
     // the bytes: decode once, then cut both.
     const QString text = Decode(body, doc.m_encoding);
     QList<QString> texts;
-    SplitLines(text, [&](qsizetype s, qsizetype len, qsizetype) { texts.append(text.sliced(s, len)); });
+    SplitLines(text, [&](qsizetype s, qsizetype len, qsizetype) {
+        texts.append(text.sliced(s, len));
+        return true;
+    });
 
     bool eolSeen = false;
     SplitLines(body, [&](qsizetype s, qsizetype len, qsizetype eolLen) {
@@ -120,6 +125,7 @@ ProfileDocument ProfileDocument::fromBytes(const QByteArray &data)
             eolSeen = true;
         }
         doc.m_lines.append(std::move(line));
+        return true;
     });
     const bool aligned = texts.size() == doc.m_lines.size();
     for (qsizetype i = 0; i < doc.m_lines.size(); ++i) {
@@ -178,15 +184,43 @@ qsizetype ProfileDocument::insertionPoint(const QString &section) const
     return lastFilled;
 }
 
+namespace {
+
+QString ValueOfKeyLine(QStringView line, qsizetype equals)
+{
+    QStringView v = TrimProfileBlanks(line.sliced(equals + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.sliced(1, v.size() - 2);
+    return v.toString();
+}
+
+} // namespace
+
 std::optional<QString> ProfileDocument::value(const QString &section, const QString &key) const
 {
     const KeyHit hit = findKey(section, key);
     if (hit.line < 0)
         return std::nullopt;
-    QStringView v = TrimProfileBlanks(QStringView(m_lines.at(hit.line).text).sliced(hit.equals + 1));
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    return v.toString();
+    return ValueOfKeyLine(m_lines.at(hit.line).text, hit.equals);
+}
+
+std::optional<QString> LookUpProfileValue(QStringView text, QStringView section, QStringView key)
+{
+    const QStringView wantSection = TrimProfileBlanks(section);
+    const QStringView wantKey = TrimProfileBlanks(key);
+    bool inSection = false;
+    std::optional<QString> found;
+    // Stops at the first match: the System section usually comes first.
+    SplitLines(text, [&](qsizetype s, qsizetype len, qsizetype) {
+        const QStringView line = text.sliced(s, len);
+        const ParsedLine p = Parse(line);
+        if (p.kind == ParsedLine::Header)
+            inSection = ProfileNamesEqual(p.name, wantSection);
+        else if (inSection && p.kind == ParsedLine::Key && ProfileNamesEqual(p.name, wantKey))
+            found = ValueOfKeyLine(line, p.equals);
+        return !found;
+    });
+    return found;
 }
 
 QString ProfileDocument::checkStorable(const QString &section, const QString &key,

@@ -66,6 +66,10 @@ private:
     QByteArray m_eol = "\n";
 };
 
+// The same lookup as ProfileDocument::value() over decoded text, without
+// building the document: what every read uses.
+std::optional<QString> LookUpProfileValue(QStringView text, QStringView section, QStringView key);
+
 // Profile-function whitespace: tab, LF, VT, FF, CR, space and ^Z.
 bool IsProfileBlank(QChar c);
 QStringView TrimProfileBlanks(QStringView text);

@@ -1,5 +1,8 @@
 #include "store/Settings.h"
 
+#include "store/SafeFile.h"
+#include "store/TextCodec.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -11,19 +14,19 @@ namespace {
 
 constexpr int kBuffer = 254;
 
-QString ReadText(const QString &key, const QString &defaultValue, const QString &file)
+QString ReadText(const QString &key, const QString &defaultValue, const QString &text)
 {
-    QString text = GetPrivateProfileString(kSystemSection, key, defaultValue, kBuffer, file);
-    qsizetype e = text.size();
-    while (e > 0 && text[e - 1] == u' ')
+    QString value = ProfileStringFromText(text, kSystemSection, key, defaultValue, kBuffer);
+    qsizetype e = value.size();
+    while (e > 0 && value[e - 1] == u' ')
         --e;
-    text.truncate(e);
-    return text;
+    value.truncate(e);
+    return value;
 }
 
-int ReadInt(const QString &key, int defaultValue, const QString &file)
+int ReadInt(const QString &key, int defaultValue, const QString &text)
 {
-    return GetPrivateProfileInt(kSystemSection, key, defaultValue, file);
+    return ProfileIntFromText(text, kSystemSection, key, defaultValue);
 }
 
 int Dimension(int value, int defaultValue, int screenTwips)
@@ -41,12 +44,12 @@ bool IsColourValue(qint64 v)
     return (v >= 0 && v <= 0xFFFFFF) || (v >= qint64(qint32(0x80000000)) && v <= qint64(qint32(0x80000018)));
 }
 
-std::optional<qint32> ReadColour(const QString &key, const QString &file)
+std::optional<qint32> ReadColour(const QString &key, const QString &text)
 {
-    const QString text = ReadText(key, QStringLiteral("x"), file).toLower();
-    if (text == u"x")
+    const QString value = ReadText(key, QStringLiteral("x"), text).toLower();
+    if (value == u"x")
         return std::nullopt;
-    const double number = ParseLeadingNumber(text);
+    const double number = ParseLeadingNumber(value);
     // Rounds half to even, as the conversion to a 32-bit integer always did.
     const double rounded = std::nearbyint(number);
     if (!(rounded >= double(std::numeric_limits<qint32>::min())
@@ -90,26 +93,36 @@ double ParseLeadingNumber(QStringView text)
 StoredSettings LoadSettings(const QString &settingsFile, int screenWidthTwips,
                             int screenHeightTwips)
 {
+    const ReadResult r = ReadWholeFile(settingsFile);
+    return LoadSettingsFromText(r.ok ? DecodeSettingsBytes(r.data) : QString(), screenWidthTwips,
+                                screenHeightTwips);
+}
+
+StoredSettings LoadSettingsFromText(const QString &text, int screenWidthTwips,
+                                    int screenHeightTwips)
+{
+    // Every key read from the one text: the same answers as reading the file
+    // key by key, without decoding it eleven times.
     StoredSettings s;
-    s.widthTwips = Dimension(ReadInt(QStringLiteral("Width"), 6000, settingsFile), 6000,
+    s.widthTwips = Dimension(ReadInt(QStringLiteral("Width"), 6000, text), 6000,
                              screenWidthTwips);
-    s.heightTwips = Dimension(ReadInt(QStringLiteral("Height"), 3000, settingsFile), 3000,
+    s.heightTwips = Dimension(ReadInt(QStringLiteral("Height"), 3000, text), 3000,
                               screenHeightTwips);
-    s.optionSave = ReadText(QStringLiteral("OptionSave"), QStringLiteral("Yes"), settingsFile)
+    s.optionSave = ReadText(QStringLiteral("OptionSave"), QStringLiteral("Yes"), text)
                        .toLower()
         != u"no";
-    const QString face = ReadText(QStringLiteral("FontName"), QStringLiteral("x"), settingsFile);
+    const QString face = ReadText(QStringLiteral("FontName"), QStringLiteral("x"), text);
     if (face != u"x" && !face.isEmpty())
         s.fontName = face;
-    const int size = ReadInt(QStringLiteral("FontSize"), 0, settingsFile);
+    const int size = ReadInt(QStringLiteral("FontSize"), 0, text);
     if (size > 0)
         s.fontSize = size;
-    s.bold = ReadInt(QStringLiteral("FontBold"), 0, settingsFile) != 0;
-    s.italic = ReadInt(QStringLiteral("FontItalic"), 0, settingsFile) != 0;
-    s.underline = ReadInt(QStringLiteral("FontUnderline"), 0, settingsFile) != 0;
-    s.strikethru = ReadInt(QStringLiteral("FontStrikethru"), 0, settingsFile) != 0;
-    s.foreColor = ReadColour(QStringLiteral("ForeColor"), settingsFile);
-    s.backColor = ReadColour(QStringLiteral("BackColor"), settingsFile);
+    s.bold = ReadInt(QStringLiteral("FontBold"), 0, text) != 0;
+    s.italic = ReadInt(QStringLiteral("FontItalic"), 0, text) != 0;
+    s.underline = ReadInt(QStringLiteral("FontUnderline"), 0, text) != 0;
+    s.strikethru = ReadInt(QStringLiteral("FontStrikethru"), 0, text) != 0;
+    s.foreColor = ReadColour(QStringLiteral("ForeColor"), text);
+    s.backColor = ReadColour(QStringLiteral("BackColor"), text);
     return s;
 }
 

@@ -33,6 +33,10 @@ struct StoredSettings {
 StoredSettings LoadSettings(const QString &settingsFile, int screenWidthTwips,
                             int screenHeightTwips);
 
+// The same over the decoded text of the file.
+StoredSettings LoadSettingsFromText(const QString &text, int screenWidthTwips,
+                                    int screenHeightTwips);
+
 // The list's current properties, as SaveSettings writes them.
 struct ListSettings {
     int widthTwips = 6000;
