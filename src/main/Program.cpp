@@ -1,6 +1,7 @@
 #include "main/SingleInstance.h"
 #include "main/Startup.h"
 #include "main/frmMain.h"
+#include "dialogs/ProgramIcon.h"
 #include "platform/QtPlatform.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ public:
         QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
         // Lets Wayland desktops and docks match windows to the desktop entry.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.zentora.Zentora"));
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/zentora/zentora.svg")));
+        QApplication::setWindowIcon(dialogs::ProgramIcon());
         // Qt's own dialogs (file, colour) in Japanese like the rest.
         if (m_translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
                               QStringLiteral("_"),

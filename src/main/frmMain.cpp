@@ -3,6 +3,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmAddDB.h"
 #include "dialogs/frmChange.h"
+#include "dialogs/ProgramIcon.h"
 #include "main/TitleList.h"
 #include "platform/WinColor.h"
 #include "store/TextFit.h"
@@ -50,7 +51,7 @@ frmMain::frmMain(AppState &state, Platform &platform, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Zentora"));
-    setWindowIcon(QIcon(QStringLiteral(":/zentora/zentora.svg")));
+    setWindowIcon(dialogs::ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
