@@ -134,7 +134,18 @@ void Picture::readRow(int y, int x, int count, quint32 *dst) const
     const uchar *row = s.data + h.dataOffset + h.rowStride * (h.topDown ? y : h.height - 1 - y);
     if (h.bitCount == 24) {
         const uchar *src = row + qsizetype(x) * 3;
-        for (int i = 0; i < count; ++i, src += 3)
+        int i = 0;
+        // Four pixels from three little-endian words: B0G0R0B1 G1R1B2G2 R2B3G3R3.
+        for (; i + 4 <= count; i += 4, src += 12) {
+            const quint32 w0 = qFromLittleEndian<quint32>(src);
+            const quint32 w1 = qFromLittleEndian<quint32>(src + 4);
+            const quint32 w2 = qFromLittleEndian<quint32>(src + 8);
+            dst[i] = 0xff000000u | (w0 & 0xffffff);
+            dst[i + 1] = 0xff000000u | w0 >> 24 | (w1 & 0xffff) << 8;
+            dst[i + 2] = 0xff000000u | w1 >> 16 | (w2 & 0xff) << 16;
+            dst[i + 3] = 0xff000000u | w2 >> 8;
+        }
+        for (; i < count; ++i, src += 3)
             dst[i] = 0xff000000u | quint32(src[2]) << 16 | quint32(src[1]) << 8 | src[0];
     } else {
         const uchar *src = row + qsizetype(x) * 4;

@@ -75,19 +75,19 @@ bool rootTakesPicturePixels(xcb_connection_t *c, const xcb_screen_t *screen)
     return false;
 }
 
+// The RandR monitors; empty without RandR 1.5. Both requests go out
+// together, saving a round trip.
 std::vector<Rect> monitorsOf(xcb_connection_t *c, xcb_window_t root)
 {
     std::vector<Rect> monitors;
     const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_randr_id);
     if (!ext || !ext->present)
         return monitors;
-    Reply<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 5))
-        return monitors;
-    Reply<xcb_randr_get_monitors_reply_t> reply(
-        xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr));
-    if (!reply)
+    const auto versionCookie = xcb_randr_query_version(c, 1, 5);
+    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    Reply<xcb_randr_query_version_reply_t> version(xcb_randr_query_version_reply(c, versionCookie, nullptr));
+    Reply<xcb_randr_get_monitors_reply_t> reply(xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5) || !reply)
         return monitors;
     for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
          xcb_randr_monitor_info_next(&it)) {
@@ -172,6 +172,12 @@ bool XRootBackend::apply(const Request &request)
     if (!none && !rootTakesPicturePixels(c, screen))
         return false;
 
+    // Asked for now and answered along with the atoms below.
+    if (!none) {
+        xcb_prefetch_maximum_request_length(c);
+        if (request.placement == Placement::Centre)
+            xcb_prefetch_extension_data(c, &xcb_randr_id);
+    }
     const char rootName[] = "_XROOTPMAP_ID";
     const char esetName[] = "ESETROOT_PMAP_ID";
     // Removing the wallpaper only needs the atoms when someone made them.
