@@ -199,12 +199,8 @@ int RunCommandLineMode(StartupContext &ctx, const QString &argument)
         frmChange dialog(st, ctx.platform);
         dialog.exec();
     }
-    int style = 0;
-    if (st.EntryPosition == 1)
-        style = kWallpaperCentre;
-    else if (st.EntryPosition == 2)
-        style = kWallpaperTile;
-    else
+    const int style = WallpaperStyleForPosition(st.EntryPosition);
+    if (!style)
         return 0;
 
     if (ctx.platform.SetWallPaper(st.EntryRealPath, style))

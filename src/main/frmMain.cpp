@@ -46,6 +46,18 @@ bool hasBitmapExtension(const QString &lowerName)
 
 } // namespace
 
+int WallpaperStyleForPosition(int position)
+{
+    switch (position) {
+    case 1:
+        return kWallpaperCentre;
+    case 2:
+        return kWallpaperTile;
+    default:
+        return 0;
+    }
+}
+
 frmMain::frmMain(AppState &state, Platform &platform, QWidget *parent)
     : QMainWindow(parent), m_state(state), m_platform(platform)
 {
@@ -411,30 +423,43 @@ void frmMain::DBAdd()
     registerNewFile(realPath);
 }
 
-void frmMain::DBDel()
+int frmMain::takeSelectedEntry(const QString &noSelection, const QString &noWallpaper)
 {
     const int row = m_list->selectedRow();
     if (row < 0) {
-        m_platform.SoundMsgBoxEx(QStringLiteral("リストから登録抹消する壁紙タイトルを選択してください。"),
-                                 MsgExclamationOk, kConfirm);
-        return;
+        m_platform.SoundMsgBoxEx(noSelection, MsgExclamationOk, kConfirm);
+        return -1;
     }
     m_state.EntryTitle = m_list->selectedTitle();
     if (m_state.EntryTitle == store::kNoWallpaperTitle) {
-        m_platform.SoundMsgBoxEx(QStringLiteral("(壁紙なし)は登録抹消できません。"),
-                                 MsgExclamationOk, kConfirm);
-        return;
+        m_platform.SoundMsgBoxEx(noWallpaper, MsgExclamationOk, kConfirm);
+        return -1;
     }
+    return row;
+}
+
+bool frmMain::lookUpEntryFile()
+{
+    m_state.EntryFile = store::GetFileByTitle(m_db.records, m_state.EntryTitle);
+    if (!m_state.EntryFile.isEmpty())
+        return true;
+    m_platform.SoundMsgBoxEx(QStringLiteral("選択された壁紙は正しく登録されていません。"),
+                             MsgExclamationOk, kConfirm);
+    return false;
+}
+
+void frmMain::DBDel()
+{
+    const int row = takeSelectedEntry(QStringLiteral("リストから登録抹消する壁紙タイトルを選択してください。"),
+                                      QStringLiteral("(壁紙なし)は登録抹消できません。"));
+    if (row < 0)
+        return;
     if (m_platform.SoundMsgBoxEx(m_state.EntryTitle + QStringLiteral(" を抹消してもよろしいですか？"),
                                  MsgQuestionOkCancel, kConfirm)
         != kMsgResultOk)
         return;
-    m_state.EntryFile = store::GetFileByTitle(m_db.records, m_state.EntryTitle);
-    if (m_state.EntryFile.isEmpty()) {
-        m_platform.SoundMsgBoxEx(QStringLiteral("選択された壁紙は正しく登録されていません。"),
-                                 MsgExclamationOk, kConfirm);
+    if (!lookUpEntryFile())
         return;
-    }
     QString error;
     if (!m_platform.DelProfileEntry(store::kDatabaseSection, m_state.EntryFile,
                                     m_state.SettingsFilePath, &error)) {
@@ -449,25 +474,13 @@ void frmMain::DBDel()
 
 void frmMain::DBRep()
 {
-    const int row = m_list->selectedRow();
-    if (row < 0) {
-        m_platform.SoundMsgBoxEx(QStringLiteral("リストから登録変更する壁紙タイトルを選択してください。"),
-                                 MsgExclamationOk, kConfirm);
+    const int row = takeSelectedEntry(QStringLiteral("リストから登録変更する壁紙タイトルを選択してください。"),
+                                      QStringLiteral("(壁紙なし)は登録変更できません。"));
+    if (row < 0)
         return;
-    }
-    m_state.EntryTitle = m_list->selectedTitle();
-    if (m_state.EntryTitle == store::kNoWallpaperTitle) {
-        m_platform.SoundMsgBoxEx(QStringLiteral("(壁紙なし)は登録変更できません。"),
-                                 MsgExclamationOk, kConfirm);
-        return;
-    }
     const QString oldTitle = m_state.EntryTitle;
-    m_state.EntryFile = store::GetFileByTitle(m_db.records, m_state.EntryTitle);
-    if (m_state.EntryFile.isEmpty()) {
-        m_platform.SoundMsgBoxEx(QStringLiteral("選択された壁紙は正しく登録されていません。"),
-                                 MsgExclamationOk, kConfirm);
+    if (!lookUpEntryFile())
         return;
-    }
     QString file, comment;
     int position = 0;
     store::FindRecordByTitle(m_db.records, file, oldTitle, comment, position, m_state.EntryRealPath);
@@ -539,12 +552,8 @@ void frmMain::ApplySelected()
         frmChange dialog(m_state, m_platform, this);
         dialog.exec();
     }
-    int style = 0;
-    if (m_state.EntryPosition == 1)
-        style = kWallpaperCentre;
-    else if (m_state.EntryPosition == 2)
-        style = kWallpaperTile;
-    else
+    const int style = WallpaperStyleForPosition(m_state.EntryPosition);
+    if (!style)
         return;
     if (!m_platform.SetWallPaper(m_state.EntryRealPath, style))
         m_platform.SoundMsgBoxEx(QStringLiteral("壁紙の変更に失敗しました。"), MsgStopOk,

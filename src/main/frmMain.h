@@ -16,6 +16,11 @@ class QMenu;
 namespace zentora {
 
 class TitleListModel;
+
+// The style handed to SetWallPaper for a display position: 1 centred -> 1,
+// 2 tiled -> 3; any other position sets nothing (0).
+int WallpaperStyleForPosition(int position);
+
 class TitleListView;
 
 // The main window: the title list, the hidden record list, the comment pop-up
@@ -94,6 +99,9 @@ private:
     void popupReleased();
     void showPopupAt(QPoint pos);
 
+    // The selected title for delete and re-register, or -1 after the refusal.
+    int takeSelectedEntry(const QString &noSelection, const QString &noWallpaper);
+    bool lookUpEntryFile();   // EntryFile of EntryTitle; false after the message
     void showWriteError(const QString &reason);
     bool ensureStorable(const QString &path);
 
