@@ -5,6 +5,7 @@
 #include "store/Database.h"
 #include "store/Profile.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,6 +74,7 @@ private slots:
     void menuItems();
     void menuStructure();
     void listIsTheOnlyFocus();
+    void titlesReachAssistiveTechnology();
 
     void registerCancelledChangesNothing();
     void registerNewFileKeepsRealPath();
@@ -186,6 +188,21 @@ void TestFrmMain::listIsTheOnlyFocus()
     QCOMPARE(win.h.platform.count(QStringLiteral("DLGFileOpenEx")), 1);
     QTest::keyClick(win.list(), Qt::Key_F1);
     QCOMPARE(win.h.platform.count(QStringLiteral("OpenHelp")), 1);
+}
+
+void TestFrmMain::titlesReachAssistiveTechnology()
+{
+    Window win;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(win.list());
+    QVERIFY(list);
+    QVERIFY(!list->text(QAccessible::Name).isEmpty());
+    QStringList seen;
+    for (int i = 0; i < list->childCount(); ++i) {
+        const QString text = list->child(i)->text(QAccessible::Name);
+        if (!text.isEmpty())
+            seen << text;
+    }
+    QCOMPARE(seen, win.titles());
 }
 
 void TestFrmMain::registerCancelledChangesNothing()
