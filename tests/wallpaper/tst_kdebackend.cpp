@@ -14,7 +14,14 @@
 #include <QTest>
 #include <QUrl>
 
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
 #include <future>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace zentora::wallpaper;
 
@@ -182,6 +189,29 @@ private slots:
         QVERIFY(!KdeBackend(other).apply({Placement::Centre, QStringLiteral("/p/a.bmp"), nullptr}));
         other.dbusSessionBusAddress = QStringLiteral("unix:path=/nonexistent/bus");
         QVERIFY(!KdeBackend(other).apply({Placement::Centre, QStringLiteral("/p/a.bmp"), nullptr}));
+    }
+
+    void givesUpOnABusThatNeverAnswers()
+    {
+        // A socket that takes the connection and then says nothing.
+        QTemporaryDir dir;
+        const QByteArray path = dir.filePath(QStringLiteral("silent")).toLocal8Bit();
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un addr = {};
+        addr.sun_family = AF_UNIX;
+        qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+        QVERIFY(::listen(fd, 4) == 0);
+        Environment silent;
+        silent.dbusSessionBusAddress = QStringLiteral("unix:path=") + QString::fromLocal8Bit(path);
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = KdeBackend(silent).apply({Placement::Centre, QStringLiteral("/p/a.bmp"), nullptr});
+        const qint64 waited = timer.elapsed();
+        ::close(fd);
+        QVERIFY(!ok);
+        QVERIFY2(waited < kDBusTimeoutMs + 3000, qPrintable(QString::number(waited)));
     }
 
     void javaScriptStrings_data()
