@@ -34,4 +34,5 @@ echo "Running for ${seconds}s"
 ASAN_OPTIONS="detect_leaks=0:${ASAN_OPTIONS:-}" \
 UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
   "$out/fuzz_store" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -dict="$root/fuzz/store.dict" \
     -artifact_prefix="$out/artifacts/" "$seed"
