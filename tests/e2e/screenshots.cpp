@@ -1,0 +1,169 @@
+// Makes the README's pictures: the main window over a small sample catalogue
+// and the entry dialog for a sample bitmap, each grabbed from the real widgets
+// on the X server in $DISPLAY (scripts/screenshots.sh starts an Xvfb).
+//
+//   zentora_screenshots OUTPUT_FOLDER
+//
+// Writes main-window.png and entry-dialog.png; exit code 0 on success.
+
+#include "dialogs/ProgramIcon.h"
+#include "dialogs/frmAddDB.h"
+#include "main/Startup.h"
+#include "main/frmMain.h"
+#include "platform/QtPlatform.h"
+#include "store/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTranslator>
+
+#include <cstdio>
+
+using namespace zentora;
+
+namespace {
+
+// A landscape to register: sky, sun and hills, in the given colours.
+QImage samplePicture(QColor skyTop, QColor skyBottom, QColor hills)
+{
+    QImage image(320, 240, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 240);
+    sky.setColorAt(0, skyTop);
+    sky.setColorAt(1, skyBottom);
+    p.fillRect(image.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 236, 180));
+    p.drawEllipse(QPointF(220, 90), 28, 28);
+    QPainterPath ridge;
+    ridge.moveTo(0, 240);
+    ridge.lineTo(0, 170);
+    ridge.cubicTo(80, 120, 140, 200, 210, 160);
+    ridge.cubicTo(260, 135, 290, 150, 320, 140);
+    ridge.lineTo(320, 240);
+    p.setBrush(hills);
+    p.drawPath(ridge);
+    return image;
+}
+
+// Lets the window system map, expose and paint what was shown.
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool save(QWidget *w, const QString &path)
+{
+    const bool ok = w->grab().toImage().save(path, "PNG");
+    if (!ok)
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zentora_screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("zentora"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
+    QApplication::setWindowIcon(dialogs::ProgramIcon());
+    QTranslator translator;
+    if (translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&translator);
+
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QTemporaryDir dir;
+    if (!dir.isValid() || !QDir().mkpath(out.path()))
+        return 1;
+    QDir(dir.path()).mkpath(QStringLiteral("画像"));
+    QDir(dir.path()).mkpath(QStringLiteral("config/zentora"));
+    QDir(dir.path()).mkpath(QStringLiteral("bin"));
+
+    struct Sample {
+        const char *file, *title, *comment;
+        int position;
+        QColor top, bottom, hills;
+    };
+    const Sample samples[] = {
+        {"sunset.bmp", "夕焼けの海", "夏休みに撮った海辺の夕日", 1, QColor(250, 120, 60), QColor(255, 200, 120), QColor(60, 40, 70)},
+        {"fuji.bmp", "富士山と青空", "", 2, QColor(40, 110, 220), QColor(170, 210, 255), QColor(70, 90, 120)},
+        {"night.bmp", "星空", "山小屋から見た冬の星", 0, QColor(10, 15, 50), QColor(40, 50, 110), QColor(15, 20, 30)},
+        {"autumn.bmp", "紅葉の庭", "京都の寺の庭園", 1, QColor(120, 170, 230), QColor(230, 230, 210), QColor(190, 70, 30)},
+        {"snow.bmp", "雪景色", "", 2, QColor(160, 180, 210), QColor(235, 240, 250), QColor(250, 250, 255)},
+    };
+    QString ini = QStringLiteral("[BitMapDB]\n");
+    for (const Sample &s : samples) {
+        const QString path = dir.filePath(QStringLiteral("画像/") + QString::fromLatin1(s.file));
+        if (!samplePicture(s.top, s.bottom, s.hills).save(path, "BMP"))
+            return 1;
+        QString value = QString::fromUtf8(s.title) + QLatin1Char(',') + QString::fromUtf8(s.comment)
+            + QLatin1Char(',') + QString::number(s.position);
+        const QString key = store::MakeEntryKey(path);
+        if (store::KeyToDisplayPath(key) != path)
+            value += QLatin1Char(',') + path;
+        ini += key + QLatin1Char('=') + value + QLatin1Char('\n');
+    }
+    QFile file(dir.filePath(QStringLiteral("config/zentora/ZENTORA.INI")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(ini.toUtf8()) < 0)
+        return 1;
+    file.close();
+
+    QtPlatform platform;
+    AppState state;
+    StartupContext ctx{platform, state};
+    ctx.programDir = dir.filePath(QStringLiteral("bin"));
+    ctx.configHome = dir.filePath(QStringLiteral("config"));
+    ctx.home = dir.path();
+    ctx.dataDir = dir.filePath(QStringLiteral("share"));
+    ctx.workingDir = dir.path();
+    ctx.systemMessage = [](const QString &text, const QString &) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    };
+    LoadResult loaded = RunLoadStep(ctx, {});
+    if (!loaded.window)
+        return 1;
+    frmMain *window = loaded.window.get();
+    window->show();
+    settle(600);
+    if (!save(window, out.filePath(QStringLiteral("main-window.png"))))
+        return 1;
+
+    // The entry dialog as it opens for a new file, after the user has typed.
+    const QString newPicture = dir.filePath(QStringLiteral("画像/sakura.bmp"));
+    if (!samplePicture(QColor(150, 200, 245), QColor(255, 225, 235), QColor(240, 150, 180)).save(newPicture, "BMP"))
+        return 1;
+    state.EntryFile = store::MakeEntryKey(newPicture);
+    state.EntryRealPath = newPicture;
+    dialogs::frmAddDB dialog(state, platform, window->database().records, window);
+    dialog.show();
+    settle(300);
+    dialog.txtTitle()->setText(QStringLiteral("春の桜並木"));
+    dialog.txtComment()->setText(QStringLiteral("川沿いの桜が満開でした"));
+    if (QRadioButton *centre = dialog.optLocate(1))
+        centre->setChecked(true);
+    settle(400);
+    if (!save(&dialog, out.filePath(QStringLiteral("entry-dialog.png"))))
+        return 1;
+    dialog.hide();
+    return 0;
+}
