@@ -2,8 +2,11 @@
 
 #include "platform/wallpaper/Picture.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace zentora::wallpaper;
 using bmpwriter::Kind;
@@ -150,6 +153,28 @@ private slots:
     {
         Picture picture;
         QCOMPARE(Picture::load(dir.filePath(QStringLiteral("nowhere.bmp")), 0, picture), LoadResult::Missing);
+    }
+
+    void refusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("named pipe") << "fifo";
+        QTest::newRow("device") << "device";
+    }
+    void refusesWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QString path = QStringLiteral("/dev/zero");
+        if (kind == QLatin1String("folder")) {
+            path = dir.filePath(QStringLiteral("folder.bmp"));
+            QVERIFY(QDir().mkpath(path));
+        } else if (kind == QLatin1String("fifo")) {
+            path = dir.filePath(QStringLiteral("pipe.bmp"));
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        }
+        Picture picture;
+        QCOMPARE(Picture::load(path, 0, picture), LoadResult::NotAnImage);    // and it returns at all
     }
 
     void headerFields_data()

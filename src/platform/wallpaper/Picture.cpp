@@ -1,6 +1,7 @@
 #include "platform/wallpaper/Picture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -157,6 +158,9 @@ void Picture::readRow(int y, int x, int count, quint32 *dst) const
 LoadResult Picture::load(const QString &path, quint32 background, Picture &out)
 {
     out = Picture();
+    // Only a regular file: opening a FIFO or device could block or never end.
+    if (!QFileInfo(path).isFile())
+        return QFileInfo::exists(path) ? LoadResult::NotAnImage : LoadResult::Missing;
     auto source = std::make_unique<Source>();
     source->file.setFileName(path);
     if (!source->file.open(QIODevice::ReadOnly))
