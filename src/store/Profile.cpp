@@ -54,8 +54,8 @@ int ProfileIntFromText(const QString &text, const QString &section, const QStrin
                        int defaultValue)
 {
     const std::optional<QString> v = LookUpProfileValue(text, section, key);
-    // An empty value counts as missing, as on Windows.
-    if (!v || v->isEmpty())
+    // A key that is there but empty reads as 0, as on 16-bit Windows.
+    if (!v)
         return defaultValue;
     return ParseProfileInt(*v);
 }

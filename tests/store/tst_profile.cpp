@@ -162,7 +162,7 @@ void TestProfile::readInt_data()
     QTest::newRow("leading blanks") << QByteArray("   7") << 7;
     QTest::newRow("quoted") << QByteArray("\"12\"") << 12;
     QTest::newRow("sign alone") << QByteArray("-") << 0;
-    QTest::newRow("empty value counts as missing") << QByteArray("") << -5;
+    QTest::newRow("empty value") << QByteArray("") << 0;
 }
 
 void TestProfile::readInt()
