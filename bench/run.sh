@@ -164,3 +164,15 @@ for p in "${pictures[@]}"; do
       'BEGIN {printf "| %-9s | %-6s | %10.1f | %7.1f | %6.2f |\n", p, m, o / 1000, f / 1000, o / f}'
   done
 done
+
+# ------------------------------------------------ the wallpaper setter alone
+
+# The setter without the program around it, on more screen and picture sizes
+# (bench_wallpaper.sh starts its own Xvfb).
+if [ -x "$(dirname "$0")/bench_wallpaper.sh" ] && [ -x "$build/bench/bench_setwallpaper" ] \
+   && [ -x "$build/bench/bench_makebmp" ]; then
+  echo
+  echo "The wallpaper setter alone (bench_setwallpaper) against feh:"
+  echo
+  "$(dirname "$0")/bench_wallpaper.sh" "$build" "$cli_rounds"
+fi
