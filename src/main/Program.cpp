@@ -39,10 +39,14 @@ QString programDir()
 class GuiHolder {
 public:
     GuiHolder(int &argc, char **argv) : m_argc(argc), m_argv(argv) {}
-    void ensure()
+    // False when there is no screen: Qt would abort the program.
+    bool ensure()
     {
         if (QCoreApplication::instance())
-            return;
+            return true;
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+            && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            return false;
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
         QApplication::setApplicationName(QStringLiteral("zentora"));
         QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
@@ -54,6 +58,7 @@ public:
                               QStringLiteral("_"),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(&m_translator);
+        return true;
     }
     QApplication *app() const { return m_app.get(); }
 
@@ -90,7 +95,13 @@ int RunProgram(int argc, char *argv[])
     ctx.home = QDir::homePath();
     ctx.dataDir = QStringLiteral(ZENTORA_DATADIR);
     ctx.workingDir = QDir::currentPath();
-    ctx.ensureGui = [&gui] { gui.ensure(); };
+    ctx.ensureGui = [&gui] { return gui.ensure(); };
+    ctx.headlessMessage = [](const QString &text, const QString &caption) {
+        const QByteArray line = ("zentora: " + caption + ": "
+                                 + QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) + '\n')
+                                    .toLocal8Bit();
+        std::fputs(line.constData(), stderr);
+    };
     ctx.systemMessage = [](const QString &text, const QString &caption) {
         QMessageBox box(QMessageBox::Critical, caption, QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")),
                         QMessageBox::Ok);
@@ -105,7 +116,10 @@ int RunProgram(int argc, char *argv[])
         return RunCommandLineMode(ctx, arguments.first());
     }
 
-    gui.ensure();
+    if (!gui.ensure()) {
+        std::fputs("zentora: 画面に接続できません (DISPLAY が設定されていません)。\n", stderr);
+        return 1;
+    }
     SingleInstance instance;
     ctx.instance = &instance;
     LoadResult loaded = RunLoadStep(ctx, {});

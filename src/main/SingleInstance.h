@@ -3,37 +3,41 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace zentora {
 
 // One copy at a time, per user: the first copy listens on a local socket; a
-// later copy connects, asks it to come to the front, and ends.
+// later copy connects, asks it to come to the front, and ends. A plain Unix
+// socket, so that every start need not load a network library.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    // `name` defaults to one derived from the user id.
-    explicit SingleInstance(QString name = {}, QObject *parent = nullptr);
+    // `path` defaults to one derived from the user id.
+    explicit SingleInstance(QString path = {}, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // If another copy runs, asks it to come to the front and returns true.
-    // Otherwise starts listening (removing a stale socket left by a crashed
+    // Otherwise starts listening (replacing a stale socket left by a crashed
     // copy) and returns false.
     bool handOverToRunningCopy();
 
-    QString serverName() const { return m_name; }
+    QString serverName() const { return m_path; }
+    // $XDG_RUNTIME_DIR/zentora-<uid>.socket, or the same name in /tmp.
     static QString defaultName();
 
 signals:
-    // Another copy asked this one to come to the front.
+    // Another copy of the same user asked this one to come to the front.
     void activationRequested();
 
 private:
-    bool askRunningCopy();
-    void onNewConnection();
+    bool askRunningCopy() const;
+    bool listenHere();
+    void acceptConnection();
 
-    QString m_name;
-    QLocalServer *m_server = nullptr;
+    QString m_path;
+    int m_listenFd = -1;
+    QSocketNotifier *m_notifier = nullptr;
 };
 
 } // namespace zentora

@@ -52,6 +52,17 @@ void defaultPointer()
             QGuiApplication::restoreOverrideCursor();
 }
 
+// A message of the command-line mode, on screen when there is one.
+void tellUser(StartupContext &ctx, const QString &text, int style, const QString &caption)
+{
+    if (ctx.ensureGui()) {
+        defaultPointer();
+        ctx.platform.SoundMsgBoxEx(text, style, caption);
+    } else {
+        ctx.headlessMessage(text, caption);
+    }
+}
+
 QString removeTrailingBlanks(QString text)
 {
     qsizetype n = text.size();
@@ -92,16 +103,19 @@ bool CheckLayerAndSetPaths(StartupContext &ctx)
     int major = 0;
     int minor = 0;
     const QString crlf = QStringLiteral("\r\n");
-    if (!ctx.platform.GetFCHALVersion(major, minor)) {
-        ctx.ensureGui();
-        defaultPointer();
-        ctx.systemMessage(kLayerMissingText + crlf + kReinstallLine, QStringLiteral("中止"));
-        return false;
-    }
-    if (!LayerVersionAccepted(major, minor)) {
-        ctx.ensureGui();
-        defaultPointer();
-        ctx.systemMessage(kLayerTooOldText + crlf + kReinstallLine, QStringLiteral("中止"));
+    QString problem;
+    if (!ctx.platform.GetFCHALVersion(major, minor))
+        problem = kLayerMissingText;
+    else if (!LayerVersionAccepted(major, minor))
+        problem = kLayerTooOldText;
+    if (!problem.isEmpty()) {
+        const QString text = problem + crlf + kReinstallLine;
+        if (ctx.ensureGui()) {
+            defaultPointer();
+            ctx.systemMessage(text, QStringLiteral("中止"));
+        } else {
+            ctx.headlessMessage(text, QStringLiteral("中止"));
+        }
         return false;
     }
     const store::Locations where = store::ResolveLocations(
@@ -176,9 +190,7 @@ int RunCommandLineMode(StartupContext &ctx, const QString &argument)
     st.EntryFile = store::MakeEntryKey(path);
     st.EntryTitle.clear();
     if (lower.right(4) != QLatin1String(".bmp")) {
-        ctx.ensureGui();
-        ctx.platform.SoundMsgBoxEx(QStringLiteral("拡張子が違います - ") + lower, MsgStopOk,
-                                   QStringLiteral("中止"));
+        tellUser(ctx, QStringLiteral("拡張子が違います - ") + lower, MsgStopOk, QStringLiteral("中止"));
         return 1;
     }
 
@@ -195,7 +207,12 @@ int RunCommandLineMode(StartupContext &ctx, const QString &argument)
     }
 
     if (st.EntryPosition == 0) {
-        ctx.ensureGui();
+        if (!ctx.ensureGui()) {
+            ctx.headlessMessage(QStringLiteral("表示位置が登録されていないため、表示方法を選べる画面が必要です。"),
+                                QStringLiteral("中止"));
+            return 1;
+        }
+        defaultPointer();
         frmChange dialog(st, ctx.platform);
         dialog.exec();
     }
@@ -205,9 +222,7 @@ int RunCommandLineMode(StartupContext &ctx, const QString &argument)
 
     if (ctx.platform.SetWallPaper(st.EntryRealPath, style))
         return 0;
-    ctx.ensureGui();
-    ctx.platform.SoundMsgBoxEx(QStringLiteral("壁紙の変更に失敗しました。"), MsgStopOk,
-                               QStringLiteral("エラー"));
+    tellUser(ctx, QStringLiteral("壁紙の変更に失敗しました。"), MsgStopOk, QStringLiteral("エラー"));
     return 1;
 }
 

@@ -29,8 +29,12 @@ struct StartupContext {
     std::function<void(const QString &, const QString &)> systemMessage;
     // Null: no hand-over (tests that need no second process).
     SingleInstance *instance = nullptr;
-    // Creates the GUI application when a command-line run must show something.
-    std::function<void()> ensureGui = [] {};
+    // Creates the GUI application when a command-line run must show
+    // something; false when there is no screen to show it on.
+    std::function<bool()> ensureGui = [] { return true; };
+    // Where a message goes when there is no screen (text, caption).
+    std::function<void(const QString &, const QString &)> headlessMessage =
+        [](const QString &, const QString &) {};
     QString workingDir;      // for relative paths on the command line
 };
 

@@ -2,7 +2,6 @@
 
 #include "main/SingleInstance.h"
 
-#include <QLocalSocket>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -83,11 +82,9 @@ void TestSingleInstance::staleSocketOfCrashedCopyIsReplaced()
     SingleInstance next;
     QVERIFY(!next.handOverToRunningCopy());
     QSignalSpy activated(&next, &SingleInstance::activationRequested);
-    QLocalSocket client;
-    client.connectToServer(socketPath);
-    QVERIFY(client.waitForConnected(2000));
-    client.write("activate\n");
-    client.flush();
+    // The replacement answers the next copy.
+    SingleInstance another;
+    QVERIFY(another.handOverToRunningCopy());
     QVERIFY(activated.wait(5000));
 }
 
