@@ -3,8 +3,8 @@
 // the wallpaper read back from the screen.
 //
 // The slots run in order against one running copy of the program: double-
-// clicks on a centred, a tiled and the "no wallpaper" title, then a
-// command-line run and a second copy started beside the first.
+// clicks on a centred, a tiled, an ask-each-time and the "no wallpaper"
+// title, then a command-line run and a second copy started beside the first.
 
 #include "XvfbServer.h"
 
@@ -38,6 +38,8 @@ constexpr QRgb kCentredRight = 0xff1030d0;
 const QSize kTileSize(50, 30);
 constexpr QRgb kTileBlock = 0xff20c040;
 constexpr QRgb kTileRest = 0xffe0e020;
+constexpr QRgb kAskLeft = 0xff804000;
+constexpr QRgb kAskRight = 0xff40ff80;
 constexpr QRgb kCommandLeft = 0xff00c0c0;
 constexpr QRgb kCommandRight = 0xffc000c0;
 
@@ -148,6 +150,7 @@ private slots:
 
     void doubleClickCentresTitle();
     void doubleClickTilesTitle();
+    void titleWithoutPositionAsksEachTime();
     void doubleClickNoWallpaperLeavesOneColour();
     void commandLineSetsWallpaperWithoutWindow();
     void secondCopyHandsOverAndEnds();
@@ -155,6 +158,7 @@ private slots:
 private:
     QProcessEnvironment childEnvironment() const;
     QString runTool(const QString &program, const QStringList &args, int *exitCode = nullptr);
+    QString waitForVisibleWindow(const QString &namePattern);
     QStringList visibleMainWindows();
     QRect windowRect(const QString &id);
     bool doubleClickRow(int row);
@@ -165,7 +169,7 @@ private:
     QProcess m_bus;
     QString m_busAddress;
     QTemporaryDir m_dir;
-    QString m_centred, m_tiled, m_command;
+    QString m_centred, m_tiled, m_ask, m_command;
     std::unique_ptr<QProcess> m_first;
     QString m_window;          // the first copy's main window
     QRect m_windowRect;
@@ -208,6 +212,14 @@ QString TestEndToEnd::runTool(const QString &program, const QStringList &args, i
     if (exitCode)
         *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+QString TestEndToEnd::waitForVisibleWindow(const QString &namePattern)
+{
+    const QString out = runTool(QStringLiteral("xdotool"),
+                                {QStringLiteral("search"), QStringLiteral("--sync"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"), namePattern});
+    return out.section(QLatin1Char('\n'), 0, 0);
 }
 
 QStringList TestEndToEnd::visibleMainWindows()
@@ -295,9 +307,11 @@ void TestEndToEnd::initTestCase()
     const QString pictures = m_dir.filePath(QStringLiteral("pictures"));
     m_centred = pictures + QStringLiteral("/Centred.bmp");
     m_tiled = pictures + QStringLiteral("/tiled.bmp");
+    m_ask = pictures + QStringLiteral("/ask.bmp");
     m_command = pictures + QStringLiteral("/command.bmp");
     QVERIFY(writeBmp24(m_centred, halves(kCentredSize, kCentredLeft, kCentredRight)));
     QVERIFY(writeBmp24(m_tiled, tilePicture()));
+    QVERIFY(writeBmp24(m_ask, halves(kCentredSize, kAskLeft, kAskRight)));
     QVERIFY(writeBmp24(m_command, halves(kCentredSize, kCommandLeft, kCommandRight)));
 
     // The catalogue as the program keeps it: the key is the path in lower
@@ -313,6 +327,7 @@ void TestEndToEnd::initTestCase()
     ini.write(QStringLiteral("[BitMapDB]\n").toUtf8());
     ini.write(line(m_centred, QStringLiteral("Alpha,中央の壁紙,1")).toUtf8());
     ini.write(line(m_tiled, QStringLiteral("Beta,並べる壁紙,2")).toUtf8());
+    ini.write(line(m_ask, QStringLiteral("Delta,毎回尋ねる,0")).toUtf8());
     ini.write(line(m_command, QStringLiteral("Gamma,コマンド行,1")).toUtf8());
     ini.close();
 
@@ -392,7 +407,7 @@ void TestEndToEnd::cleanupTestCase()
 
 void TestEndToEnd::doubleClickCentresTitle()
 {
-    // Rows: "(壁紙なし)", "Alpha", "Beta", "Gamma".
+    // Rows: "(壁紙なし)", "Alpha", "Beta", "Delta", "Gamma".
     QVERIFY(doubleClickRow(1));
     const QImage expected = halves(kCentredSize, kCentredLeft, kCentredRight);
     const QPoint at((kScreen.width() - kCentredSize.width()) / 2, (kScreen.height() - kCentredSize.height()) / 2);
@@ -428,6 +443,51 @@ void TestEndToEnd::doubleClickTilesTitle()
     if (!problem.isEmpty())
         keepForInspection(screen, QStringLiteral("e2e-tiled.png"));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void TestEndToEnd::titleWithoutPositionAsksEachTime()
+{
+    const QImage expected = halves(kCentredSize, kAskLeft, kAskRight);
+    const QRect centre(QPoint((kScreen.width() - kCentredSize.width()) / 2,
+                              (kScreen.height() - kCentredSize.height()) / 2),
+                       kCentredSize);
+    const QString choice = QStringLiteral("^壁紙表示方法の選択");
+    auto answer = [&](const QString &key) {
+        // Rows: "(壁紙なし)", "Alpha", "Beta", "Delta", "Gamma".
+        if (!doubleClickRow(3))
+            return QStringLiteral("double-click failed");
+        const QString dialog = waitForVisibleWindow(choice);
+        if (dialog.isEmpty())
+            return QStringLiteral("the choice dialog did not appear");
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+        return QString();
+    };
+
+    // Esc sets nothing: the tiled wallpaper of the last test stays.
+    const QImage before = m_x->grabRoot();
+    QString problem = answer(QStringLiteral("Escape"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QTRY_VERIFY_WITH_TIMEOUT(runTool(QStringLiteral("xdotool"),
+                                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                      QStringLiteral("--name"), choice})
+                                 .trimmed()
+                                 .isEmpty(),
+                             10000);
+    QTest::qWait(300);
+    QImage screen = m_x->grabRoot();
+    QCOMPARE(screen.copy(0, 0, 200, 200), before.copy(0, 0, 200, 200));
+    QCOMPARE(screen.copy(centre), before.copy(centre));
+
+    // The position stays "ask": the next double-click asks again, and Enter
+    // takes the default, centred.
+    problem = answer(QStringLiteral("Return"));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    screen = waitForScreen([&](const QImage &s) { return s.copy(centre) == expected; });
+    if (screen.copy(centre) != expected)
+        keepForInspection(screen, QStringLiteral("e2e-asked.png"));
+    QCOMPARE(screen.copy(centre), expected);
+    QCOMPARE(screen.pixel(0, 0), screen.pixel(kScreen.width() - 1, 0));
 }
 
 void TestEndToEnd::doubleClickNoWallpaperLeavesOneColour()
