@@ -1,5 +1,7 @@
 #include "store/ProfileDocument.h"
 
+#include <algorithm>
+
 namespace zentora::store {
 
 namespace {
@@ -221,6 +223,37 @@ std::optional<QString> LookUpProfileValue(QStringView text, QStringView section,
         return !found;
     });
     return found;
+}
+
+QList<ProfileEntry> ProfileSectionValues(QStringView text, QStringView section)
+{
+    const QStringView wantSection = TrimProfileBlanks(section);
+    QList<ProfileEntry> entries;
+    bool inSection = false;
+    SplitLines(text, [&](qsizetype s, qsizetype len, qsizetype) {
+        const QStringView line = text.sliced(s, len);
+        // Most lines of a large catalogue lie outside the section: only a
+        // header can matter there.
+        if (!inSection) {
+            qsizetype i = 0;
+            while (i < len && IsProfileBlank(line[i]))
+                ++i;
+            if (i == len || line[i] != u'[')
+                return true;
+        }
+        const ParsedLine p = Parse(line);
+        if (p.kind == ParsedLine::Header) {
+            inSection = ProfileNamesEqual(p.name, wantSection);
+        } else if (inSection && p.kind == ParsedLine::Key) {
+            const bool seen = std::any_of(entries.cbegin(), entries.cend(), [&](const ProfileEntry &e) {
+                return ProfileNamesEqual(e.name, p.name);
+            });
+            if (!seen)
+                entries.append({p.name.toString(), ValueOfKeyLine(line, p.equals)});
+        }
+        return true;
+    });
+    return entries;
 }
 
 QString ProfileDocument::checkStorable(const QString &section, const QString &key,

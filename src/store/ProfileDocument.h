@@ -70,6 +70,14 @@ private:
 // building the document: what every read uses.
 std::optional<QString> LookUpProfileValue(QStringView text, QStringView section, QStringView key);
 
+// Every key of a section as LookUpProfileValue would answer it (the first of
+// equal keys wins), in one pass over the text.
+struct ProfileEntry {
+    QString name;
+    QString value;
+};
+QList<ProfileEntry> ProfileSectionValues(QStringView text, QStringView section);
+
 // Profile-function whitespace: tab, LF, VT, FF, CR, space and ^Z.
 bool IsProfileBlank(QChar c);
 QStringView TrimProfileBlanks(QStringView text);

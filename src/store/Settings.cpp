@@ -1,5 +1,6 @@
 #include "store/Settings.h"
 
+#include "store/ProfileDocument.h"
 #include "store/SafeFile.h"
 #include "store/TextCodec.h"
 
@@ -14,9 +15,21 @@ namespace {
 
 constexpr int kBuffer = 254;
 
-QString ReadText(const QString &key, const QString &defaultValue, const QString &text)
+// The System section's keys, read from the text in one pass.
+using SystemKeys = QList<ProfileEntry>;
+
+std::optional<QString> Find(const SystemKeys &keys, const QString &key)
 {
-    QString value = ProfileStringFromText(text, kSystemSection, key, defaultValue, kBuffer);
+    for (const ProfileEntry &e : keys)
+        if (ProfileNamesEqual(e.name, key))
+            return e.value;
+    return std::nullopt;
+}
+
+QString ReadText(const QString &key, const QString &defaultValue, const SystemKeys &keys)
+{
+    const std::optional<QString> found = Find(keys, key);
+    QString value = (found ? *found : defaultValue).left(kBuffer - 1);
     qsizetype e = value.size();
     while (e > 0 && value[e - 1] == u' ')
         --e;
@@ -24,9 +37,10 @@ QString ReadText(const QString &key, const QString &defaultValue, const QString 
     return value;
 }
 
-int ReadInt(const QString &key, int defaultValue, const QString &text)
+int ReadInt(const QString &key, int defaultValue, const SystemKeys &keys)
 {
-    return ProfileIntFromText(text, kSystemSection, key, defaultValue);
+    const std::optional<QString> found = Find(keys, key);
+    return found ? ParseProfileInt(*found) : defaultValue;
 }
 
 int Dimension(int value, int defaultValue, int screenTwips)
@@ -44,7 +58,7 @@ bool IsColourValue(qint64 v)
     return (v >= 0 && v <= 0xFFFFFF) || (v >= qint64(qint32(0x80000000)) && v <= qint64(qint32(0x80000018)));
 }
 
-std::optional<qint32> ReadColour(const QString &key, const QString &text)
+std::optional<qint32> ReadColour(const QString &key, const SystemKeys &text)
 {
     const QString value = ReadText(key, QStringLiteral("x"), text).toLower();
     if (value == u"x")
@@ -98,11 +112,12 @@ StoredSettings LoadSettings(const QString &settingsFile, int screenWidthTwips,
                                 screenHeightTwips);
 }
 
-StoredSettings LoadSettingsFromText(const QString &text, int screenWidthTwips,
+StoredSettings LoadSettingsFromText(const QString &fullText, int screenWidthTwips,
                                     int screenHeightTwips)
 {
-    // Every key read from the one text: the same answers as reading the file
-    // key by key, without decoding it eleven times.
+    // Every key read from one pass over the text: the same answers as reading
+    // the file key by key, without reading a large catalogue eleven times.
+    const SystemKeys text = ProfileSectionValues(fullText, kSystemSection);
     StoredSettings s;
     s.widthTwips = Dimension(ReadInt(QStringLiteral("Width"), 6000, text), 6000,
                              screenWidthTwips);
