@@ -49,6 +49,31 @@ private:
     }
 
 private slots:
+    // The settings loader reads a whole section in one pass; it must answer
+    // every key exactly as the keyed lookup does.
+    void sectionInOnePass_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("first of equal keys") << QStringLiteral("[System]\nWidth=1\nwidth=2\n");
+        QTest::newRow("section twice") << QStringLiteral("[System]\nA=1\n[BitMapDB]\nB=x\n[ system ]\nB=2\nA=3\n");
+        QTest::newRow("keys elsewhere only") << QStringLiteral("[Other]\nWidth=5\n[SYSTEM]\n");
+        QTest::newRow("blanks, quotes, no equals") << QStringLiteral("  [System]  \r\n  A  =  \" v \"  \r\nB\r\n=e\r\n");
+        QTest::newRow("header without bracket") << QStringLiteral("[System\nA=1\n[System]\nA=2\n");
+    }
+    void sectionInOnePass()
+    {
+        QFETCH(QString, text);
+        const QList<ProfileEntry> all = ProfileSectionValues(text, u"System");
+        for (const QString &key : {QStringLiteral("Width"), QStringLiteral("A"), QStringLiteral("b"),
+                                  QString()}) {
+            std::optional<QString> fromPass;
+            for (const ProfileEntry &e : all)
+                if (!fromPass && ProfileNamesEqual(e.name, key))
+                    fromPass = e.value;
+            QCOMPARE(fromPass, LookUpProfileValue(text, u"System", key));
+        }
+    }
+
     void init()
     {
         QVERIFY(m_dir.isValid());
