@@ -69,51 +69,75 @@ int SortedList::add(const QString &text)
 
 namespace {
 
-// The text with each character replaced by its simple case folding, the form
-// in which QString::compare(..., Qt::CaseInsensitive) compares it; sorting by
-// folded copies made once is much faster than folding at every comparison.
-QString FoldedForOrder(const QString &text)
+// The folded code unit at `i` (and how many units it spans): each character
+// replaced by its simple case folding, the form in which
+// QString::compare(..., Qt::CaseInsensitive) compares it.
+inline int FoldedAt(QStringView t, qsizetype i, char16_t out[2])
 {
-    QString out(text.size(), Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            d[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-            d[i] = QChar::highSurrogate(f);
-            d[i + 1] = QChar::lowSurrogate(f);
-            ++i;
-        } else {
-            const char32_t f = QChar::toCaseFolded(char32_t(c));
-            d[i] = f <= 0xFFFF ? char16_t(f) : c;
-        }
+    const char16_t c = t[i].unicode();
+    if (c < 0x80) {
+        out[0] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        return 1;
     }
-    return out;
+    if (QChar::isHighSurrogate(c) && i + 1 < t.size() && QChar::isLowSurrogate(t[i + 1].unicode())) {
+        const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, t[i + 1].unicode()));
+        out[0] = QChar::highSurrogate(f);
+        out[1] = QChar::lowSurrogate(f);
+        return 2;
+    }
+    const char32_t f = QChar::toCaseFolded(char32_t(c));
+    out[0] = f <= 0xFFFF ? char16_t(f) : c;
+    return 1;
+}
+
+// ListLess without its cost: folds as it goes, so sorting a large list needs
+// no folded copy of every line (that copy once doubled the memory of a
+// 100,000-entry catalogue's load).
+bool FastListLess(const QString &a, const QString &b)
+{
+    // Folding keeps every character's length, so both sides advance together.
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar *pa = a.constData();
+    const QChar *pb = b.constData();
+    // Equal units fold equally: skip the common start (paths share long
+    // ones) before folding, but never into the middle of a surrogate pair.
+    qsizetype i = 0;
+    while (i < n && pa[i] == pb[i])
+        ++i;
+    if (i > 0 && i < n && pa[i - 1].isHighSurrogate())
+        --i;
+    while (i < n) {
+        const char16_t ca = pa[i].unicode();
+        const char16_t cb = pb[i].unicode();
+        if (ca < 0x80 && cb < 0x80) {
+            const char16_t fa = (ca >= u'A' && ca <= u'Z') ? char16_t(ca + 32) : ca;
+            const char16_t fb = (cb >= u'A' && cb <= u'Z') ? char16_t(cb + 32) : cb;
+            if (fa != fb)
+                return fa < fb;
+            ++i;
+            continue;
+        }
+        char16_t ua[2];
+        char16_t ub[2];
+        const int la = FoldedAt(a, i, ua);
+        const int lb = FoldedAt(b, i, ub);
+        // A surrogate pair against a single unit: rare enough for the exact,
+        // slower comparison.
+        if (la != lb)
+            return ListLess(a, b);
+        for (int k = 0; k < la; ++k)
+            if (ua[k] != ub[k])
+                return ua[k] < ub[k];
+        i += la;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();   // one is a prefix of the other, once folded
+    return QString::compare(a, b, Qt::CaseSensitive) < 0;
 }
 
 void SortByListOrder(QStringList &texts)
 {
-    struct Keyed {
-        QString folded;
-        QString text;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(texts.size());
-    for (QString &t : texts) {
-        QString folded = FoldedForOrder(t);
-        keyed.push_back({std::move(folded), std::move(t)});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
-        const int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
-        if (c != 0)
-            return c < 0;
-        return QString::compare(a.text, b.text, Qt::CaseSensitive) < 0;
-    });
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        texts[i] = std::move(keyed[size_t(i)].text);
+    std::sort(texts.begin(), texts.end(), FastListLess);
 }
 
 } // namespace
@@ -249,15 +273,75 @@ QString RealPathFromValue(const QString &key, const QString &value)
 }
 
 namespace {
+
 constexpr qsizetype kParallelSortThreshold = 20000;
+
+// The scan of [BitMapDB], fed one line at a time.
+class DatabaseScan {
+public:
+    void reset()
+    {
+        m_titles = QStringList{kNoWallpaperTitle};
+        m_records.clear();
+        m_inDatabase = false;
+    }
+
+    // False once the section has ended.
+    bool feed(QStringView line)
+    {
+        if (line.isEmpty())
+            return true;
+        if (AsciiEqualsNoCase(line, QLatin1StringView("[bitmapdb]"))) {
+            m_inDatabase = true;
+            return true;
+        }
+        if (AsciiEqualsNoCase(line, QLatin1StringView("[system]")))
+            return !m_inDatabase;
+        if (!m_inDatabase)
+            return true;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            return true;
+        const qsizetype comma = line.indexOf(u',', eq + 1);
+        if (comma < 0)
+            return true;
+        m_titles.append(line.sliced(eq + 1, comma - eq - 1).toString());
+        QString record;
+        record.reserve(line.size());
+        record.append(line.first(eq));
+        record.append(u',');
+        record.append(line.sliced(eq + 1));
+        m_records.append(std::move(record));
+        return true;
+    }
+
+    Database finish()
+    {
+        Database db;
+        // The two lists sort independently; a large catalogue loads in
+        // about half the time with the titles sorted on a second thread.
+        if (m_records.size() >= kParallelSortThreshold) {
+            std::thread titleSorter([&] { db.titles.addMany(std::move(m_titles)); });
+            db.records.addMany(std::move(m_records));
+            titleSorter.join();
+        } else {
+            db.titles.addMany(std::move(m_titles));
+            db.records.addMany(std::move(m_records));
+        }
+        return db;
+    }
+
+private:
+    QStringList m_titles{kNoWallpaperTitle};
+    QStringList m_records;
+    bool m_inDatabase = false;
+};
+
 } // namespace
 
 Database LoadDatabaseFromText(const QString &text)
 {
-    QStringList titles{kNoWallpaperTitle};
-    QStringList records;
-    bool inDatabase = false;
-
+    DatabaseScan scan;
     const QStringView all(text);
     qsizetype start = 0;
     const qsizetype n = all.size();
@@ -270,55 +354,21 @@ Database LoadDatabaseFromText(const QString &text)
         start = end;
         if (end < n)
             start = (all[end] == u'\r' && end + 1 < n && all[end + 1] == u'\n') ? end + 2 : end + 1;
-
-        if (line.isEmpty())
-            continue;
-        if (AsciiEqualsNoCase(line, QLatin1StringView("[bitmapdb]"))) {
-            inDatabase = true;
-            continue;
-        }
-        if (AsciiEqualsNoCase(line, QLatin1StringView("[system]"))) {
-            if (inDatabase)
-                break;
-            continue;
-        }
-        if (!inDatabase)
-            continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq < 0)
-            continue;
-        const qsizetype comma = line.indexOf(u',', eq + 1);
-        if (comma < 0)
-            continue;
-        titles.append(line.sliced(eq + 1, comma - eq - 1).toString());
-        QString record;
-        record.reserve(line.size());
-        record.append(line.first(eq));
-        record.append(u',');
-        record.append(line.sliced(eq + 1));
-        records.append(std::move(record));
+        if (!scan.feed(line))
+            break;
     }
-
-    Database db;
-    // The two lists sort independently; a large catalogue loads in about
-    // half the time with the titles sorted on a second thread.
-    if (records.size() >= kParallelSortThreshold) {
-        std::thread titleSorter([&] { db.titles.addMany(std::move(titles)); });
-        db.records.addMany(std::move(records));
-        titleSorter.join();
-    } else {
-        db.titles.addMany(std::move(titles));
-        db.records.addMany(std::move(records));
-    }
-    return db;
+    return scan.finish();
 }
 
 Database LoadDatabase(const QString &settingsFile)
 {
-    const ReadResult r = ReadWholeFile(settingsFile);
-    if (!r.ok)
-        return LoadDatabaseFromText(QString());
-    return LoadDatabaseFromText(DecodeSettingsBytes(r.data));
+    // Read a chunk at a time: a large catalogue is never held whole, as bytes
+    // or as text, next to the lists made from it.
+    // A read error ends the scan and keeps what was read.
+    DatabaseScan scan;
+    ForEachSettingsLine(UpToNul(settingsFile), [&] { scan.reset(); },
+                        [&](QStringView line) { return scan.feed(line); });
+    return scan.finish();
 }
 
 QString GetTitleByFile(const SortedList &records, const QString &file)

@@ -107,9 +107,23 @@ double ParseLeadingNumber(QStringView text)
 StoredSettings LoadSettings(const QString &settingsFile, int screenWidthTwips,
                             int screenHeightTwips)
 {
-    const ReadResult r = ReadWholeFile(settingsFile);
-    return LoadSettingsFromText(r.ok ? DecodeSettingsBytes(r.data) : QString(), screenWidthTwips,
-                                screenHeightTwips);
+    // Only header lines and the lines of sections that may be System matter;
+    // the catalogue's lines are passed over without being kept.
+    QString relevant;
+    bool maybeSystem = false;
+    const auto keep = [&](QStringView line) {
+        const QStringView trimmed = TrimProfileBlanks(line);
+        if (trimmed.startsWith(u'[')) {
+            maybeSystem = trimmed.contains(QLatin1StringView("system"), Qt::CaseInsensitive);
+        } else if (!maybeSystem) {
+            return true;
+        }
+        relevant.append(line);
+        relevant.append(u'\n');
+        return true;
+    };
+    ForEachSettingsLine(UpToNul(settingsFile), [&] { relevant.clear(); maybeSystem = false; }, keep);
+    return LoadSettingsFromText(relevant, screenWidthTwips, screenHeightTwips);
 }
 
 StoredSettings LoadSettingsFromText(const QString &fullText, int screenWidthTwips,

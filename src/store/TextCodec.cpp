@@ -1,5 +1,7 @@
 #include "store/TextCodec.h"
 
+#include <QFile>
+
 #include <QStringDecoder>
 
 #include <cerrno>
@@ -131,6 +133,103 @@ QString DecodeSettingsBytes(const QByteArray &data)
     if (!decoder.hasError())
         return text;
     return DecodeCp932(data);
+}
+
+namespace {
+
+constexpr qint64 kChunkBytes = 1 << 20;
+
+// Splits decoded text at CR LF, LF or CR; false when `onLine` asked to stop.
+bool SplitTextLines(QStringView text, bool atEnd, const std::function<bool(QStringView)> &onLine)
+{
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\n' && c != u'\r')
+            continue;
+        if (!onLine(text.sliced(start, i - start)))
+            return false;
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n && atEnd)
+        return onLine(text.sliced(start));
+    return true;
+}
+
+// One pass over the file in chunks that end after a line feed (no UTF-8
+// sequence and no code page 932 character contains one), each decoded on its
+// own. Returns false for a read error; `valid` tells whether every chunk was
+// UTF-8 when `encoding` is UTF-8 and `strict`.
+bool Pass(QFile &file, TextEncoding encoding, bool strict, bool &valid,
+          const std::function<bool(QStringView)> &onLine)
+{
+    valid = true;
+    if (!file.seek(0))
+        return false;
+    QByteArray carry;
+    bool first = true;
+    bool wanted = true;   // onLine still wants lines
+    for (;;) {
+        QByteArray chunk = file.read(kChunkBytes);
+        if (chunk.isEmpty() && file.error() != QFileDevice::NoError)
+            return false;
+        const bool atEnd = chunk.isEmpty();
+        if (!carry.isEmpty()) {
+            carry.append(chunk);
+            chunk = std::move(carry);
+            carry = QByteArray();
+        }
+        if (!atEnd) {
+            const qsizetype lf = chunk.lastIndexOf('\n');
+            carry = chunk.mid(lf + 1);
+            chunk.truncate(lf + 1);
+            if (chunk.isEmpty())
+                continue;
+        }
+        if (first && chunk.startsWith(kUtf8Mark))
+            chunk.remove(0, kUtf8Mark.size());
+        first = false;
+        QString text;
+        if (encoding == TextEncoding::Utf8) {
+            QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            text = decoder.decode(chunk);
+            if (strict && decoder.hasError()) {
+                valid = false;
+                return true;
+            }
+        } else {
+            text = DecodeCp932(chunk);
+        }
+        // Once the reader has what it needs, the rest is only checked.
+        if (wanted)
+            wanted = SplitTextLines(text, atEnd, onLine);
+        if (atEnd)
+            return true;
+        if (!wanted && !strict)
+            return true;
+    }
+}
+
+} // namespace
+
+bool ForEachSettingsLine(const QString &path, const std::function<void()> &restart,
+                         const std::function<bool(QStringView)> &onLine)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return false;
+    // A file with the UTF-8 mark is UTF-8 whatever follows it.
+    const bool marked = file.peek(kUtf8Mark.size()) == kUtf8Mark;
+    bool valid = true;
+    if (!Pass(file, TextEncoding::Utf8, !marked, valid, onLine))
+        return false;
+    if (valid)
+        return true;
+    restart();
+    return Pass(file, TextEncoding::Cp932, false, valid, onLine);
 }
 
 } // namespace zentora::store

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zentora::store {
@@ -34,5 +35,15 @@ std::optional<QByteArray> Encode(const QString &text, TextEncoding encoding);
 
 // The whole file as text, detected as above, without its byte-order mark.
 QString DecodeSettingsBytes(const QByteArray &data);
+
+// Hands every line of a settings file to `onLine`, decoded exactly as
+// DecodeSettingsBytes would decode the whole file, without ever holding the
+// whole file or its text: a large catalogue is read a chunk at a time. Lines
+// end at CR LF, LF or CR. `onLine` returns false when it needs no more lines.
+// If the file turns out not to be UTF-8 after some lines were handed over,
+// `restart` is called and the lines come again, decoded as code page 932.
+// False when the file is missing or cannot be read.
+bool ForEachSettingsLine(const QString &path, const std::function<void()> &restart,
+                         const std::function<bool(QStringView)> &onLine);
 
 } // namespace zentora::store
