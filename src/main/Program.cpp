@@ -48,8 +48,8 @@ public:
             && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             return false;
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        // No display name: Qt would add it to every caption ("… — Zentora").
         QApplication::setApplicationName(QStringLiteral("zentora"));
-        QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
         // Lets Wayland desktops and docks match windows to the desktop entry.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.zentora.Zentora"));
         QApplication::setWindowIcon(dialogs::ProgramIcon());

@@ -84,7 +84,6 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("zentora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Zentora"));
     QApplication::setWindowIcon(dialogs::ProgramIcon());
     QTranslator translator;
     if (translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),

@@ -450,7 +450,8 @@ void TestEndToEnd::titleWithoutPositionAsksEachTime()
     const QRect centre(QPoint((kScreen.width() - kCentredSize.width()) / 2,
                               (kScreen.height() - kCentredSize.height()) / 2),
                        kCentredSize);
-    const QString choice = QStringLiteral("^壁紙表示方法の選択");
+    // The caption exactly as designed, nothing added to it.
+    const QString choice = QStringLiteral("^壁紙表示方法の選択$");
     auto answer = [&](const QString &key) {
         // Rows: "(壁紙なし)", "Alpha", "Beta", "Delta", "Gamma".
         if (!doubleClickRow(3))
