@@ -52,7 +52,6 @@ public:
         QApplication::setApplicationName(QStringLiteral("zentora"));
         // Lets Wayland desktops and docks match windows to the desktop entry.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.zentora.Zentora"));
-        QApplication::setWindowIcon(dialogs::ProgramIcon());
         // Qt's own dialogs (file, colour) in Japanese like the rest.
         if (m_translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
                               QStringLiteral("_"),
@@ -95,7 +94,14 @@ int RunProgram(int argc, char *argv[])
     ctx.home = QDir::homePath();
     ctx.dataDir = QStringLiteral(ZENTORA_DATADIR);
     ctx.workingDir = QDir::currentPath();
-    ctx.ensureGui = [&gui] { return gui.ensure(); };
+    ctx.ensureGui = [&gui] {
+        const bool first = !QCoreApplication::instance();
+        if (!gui.ensure())
+            return false;
+        if (first)
+            QApplication::setWindowIcon(dialogs::ProgramIcon());
+        return true;
+    };
     ctx.headlessMessage = [](const QString &text, const QString &caption) {
         const QByteArray line = ("zentora: " + caption + ": "
                                  + QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) + '\n')

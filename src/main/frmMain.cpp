@@ -15,7 +15,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -63,7 +65,6 @@ frmMain::frmMain(AppState &state, Platform &platform, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Zentora"));
-    setWindowIcon(dialogs::ProgramIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
 
@@ -328,6 +329,21 @@ void frmMain::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange)
         handleResize();
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The icon's drawing is loaded once the window is up, so that reading it
+    // does not hold up the first paint.
+    if (!m_iconSet) {
+        m_iconSet = true;
+        QTimer::singleShot(0, this, [this] {
+            const QIcon icon = dialogs::ProgramIcon();
+            QApplication::setWindowIcon(icon);
+            setWindowIcon(icon);
+        });
+    }
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

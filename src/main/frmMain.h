@@ -76,6 +76,7 @@ public slots:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -119,6 +120,7 @@ private:
     qint32 m_foreColor = store::kSysColorWindowText;
     qint32 m_backColor = store::kSysColorWindow;
     bool m_resizeEnabled = false;
+    bool m_iconSet = false;
 };
 
 } // namespace zentora

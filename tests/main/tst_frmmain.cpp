@@ -165,7 +165,7 @@ void TestFrmMain::menuStructure()
                                  "終了時に設定を保存(&S)", "|", "目次(&C)", "ヘルプの使い方(&H)",
                                  "-", "&About...", "|"}));
     QCOMPARE(win.w->windowTitle(), QStringLiteral("Zentora"));
-    QVERIFY(!win.w->windowIcon().pixmap(32).isNull());
+    QTRY_VERIFY(!win.w->windowIcon().pixmap(32).isNull());
 }
 
 void TestFrmMain::listIsTheOnlyFocus()
