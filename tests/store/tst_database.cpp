@@ -1,5 +1,7 @@
 #include "store/Database.h"
 #include "store/Profile.h"
+#include "store/Settings.h"
+#include "store/TextCodec.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -14,6 +16,8 @@ class TestDatabase : public QObject {
 private slots:
     void scan_data();
     void scan();
+    void fileReadInChunksEqualsWholeText_data();
+    void fileReadInChunksEqualsWholeText();
     void missingFileGivesMarkerOnly();
     void parseRecord_data();
     void parseRecord();
@@ -319,6 +323,55 @@ void TestDatabase::linuxEntryRoundTrip()
     QCOMPARE(RealPathFromValue(key, GetPrivateProfileString(kDatabaseSection, key, "", 254, file)), real);
     QVERIFY(DelProfileEntry(kDatabaseSection, key, file));
     QCOMPARE(LoadDatabase(file).records.count(), 0);
+}
+
+// The file is read a megabyte at a time; whatever the line ends, encoding and
+// chunk boundaries, the result must be what the whole text gives.
+void TestDatabase::fileReadInChunksEqualsWholeText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    auto many = [](const QByteArray &eol, const QByteArray &title) {
+        QByteArray b = "[System]" + eol + "Width=4500" + eol + "[BitMapDB]" + eol;
+        for (int i = 0; b.size() < 3 * (1 << 20); ++i)
+            b += "/p/" + QByteArray::number(i) + ".bmp=" + title + QByteArray::number(i) + ",c,1" + eol;
+        return b;
+    };
+    QTest::newRow("LF, UTF-8, across chunks") << many("\n", "\xE6\xB5\xB7");
+    QTest::newRow("CR LF") << many("\r\n", "t");
+    QTest::newRow("CR only") << many("\r", "t");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF") + many("\n", "t");
+    // Valid UTF-8 for megabytes, then a code page 932 line: the whole file is
+    // code page 932, including the lines already seen.
+    QByteArray late = many("\r\n", "\xE6\xB5\xB7");
+    late += "/p/sjis.bmp=\x83\x5C,\x83\x5D,2\r\n";
+    QTest::newRow("code page 932 found late") << late;
+    // The scan stops at [System], but the encoding is the whole file's.
+    QTest::newRow("code page 932 after the scan stopped")
+        << QByteArray("[BitMapDB]\n/a.bmp=\xE6\xB5\xB7,,1\n[System]\n") + many("\n", "t")
+            + "FontName=\x82\x6C\x82\x72\n";
+    QTest::newRow("System after the database ends the scan")
+        << QByteArray("[BitMapDB]\n/a.bmp=A,,1\n[System]\n/b.bmp=B,,1\n");
+    QTest::newRow("no line end at the end") << QByteArray("[BitMapDB]\r\n/a.bmp=A,x,2");
+}
+
+void TestDatabase::fileReadInChunksEqualsWholeText()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZENTORA.INI"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    const QString text = DecodeSettingsBytes(bytes);
+    const Database fromFile = LoadDatabase(path);
+    const Database fromText = LoadDatabaseFromText(text);
+    QVERIFY(fromFile.records.count() > 0);
+    QCOMPARE(fromFile.records.items(), fromText.records.items());
+    QCOMPARE(fromFile.titles.items(), fromText.titles.items());
+    const StoredSettings a = LoadSettings(path, 100000, 100000);
+    const StoredSettings b = LoadSettingsFromText(text, 100000, 100000);
+    QCOMPARE(a.widthTwips, b.widthTwips);
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)
