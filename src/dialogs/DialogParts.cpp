@@ -90,4 +90,16 @@ QGroupBox *MakeFrame(const ControlDesign &d, QWidget *parent)
     return frame;
 }
 
+QLabel *MakeCaptionedLabel(const windows::design::ControlDesign &caption,
+                           const windows::design::ControlDesign &field, QWidget *parent)
+{
+    QLabel *captionLabel = MakeLabel(caption, parent);
+    QLabel *label = MakeLabel(field, parent);
+    // Paths and titles are the user's text, never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setAccessibleName(captionLabel->accessibleName());
+    captionLabel->setBuddy(label);
+    return label;
+}
+
 } // namespace zentora::dialogs

@@ -39,6 +39,10 @@ void SetUpDialogFrame(QDialog *dialog, const windows::design::WindowDesign &desi
 // Each one is named, placed and captioned from its design row and carries its
 // caption as accessible name.
 QLabel *MakeLabel(const windows::design::ControlDesign &d, QWidget *parent);
+// A caption label and the plain-text label it names (the file-name and title
+// rows); returns the named label.
+QLabel *MakeCaptionedLabel(const windows::design::ControlDesign &caption,
+                           const windows::design::ControlDesign &field, QWidget *parent);
 QPushButton *MakeButton(const windows::design::ControlDesign &d, QWidget *parent);
 QRadioButton *MakeOption(const windows::design::ControlDesign &d, QWidget *parent);
 QGroupBox *MakeFrame(const windows::design::ControlDesign &d, QWidget *parent);

@@ -102,11 +102,7 @@ frmAddDB::frmAddDB(AppState &state, Platform &platform, const store::SortedList 
     SetUpDialogFrame(this, design::kWindow);
 
     MakeLabel(design::lblDummy, this);
-    auto *fileCaption = MakeLabel(design::Label1, this);
-    m_fileName = MakeLabel(design::lblFileName, this);
-    m_fileName->setTextFormat(Qt::PlainText);
-    m_fileName->setAccessibleName(fileCaption->accessibleName());
-    fileCaption->setBuddy(m_fileName);
+    m_fileName = MakeCaptionedLabel(design::Label1, design::lblFileName, this);
 
     auto *titleCaption = MakeLabel(design::Label2, this);
     m_title = new EntryField([this] { m_comment->setFocus(Qt::OtherFocusReason); }, this);

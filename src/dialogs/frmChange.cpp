@@ -22,21 +22,14 @@ frmChange::frmChange(AppState &state, Platform &platform, QWidget *parent)
     SetUpDialogFrame(this, design::kWindow);
 
     MakeLabel(design::lblDummy, this);
-    auto *fileCaption = MakeLabel(design::Label1, this);
-    m_fileName = MakeLabel(design::lblFileName, this);
-    m_fileName->setTextFormat(Qt::PlainText);
-    m_fileName->setAccessibleName(fileCaption->accessibleName());
-    fileCaption->setBuddy(m_fileName);
-    auto *titleCaption = MakeLabel(design::Label2, this);
-    m_title = MakeLabel(design::lblTitle, this);
-    m_title->setTextFormat(Qt::PlainText);
-    m_title->setAccessibleName(titleCaption->accessibleName());
+    m_fileName = MakeCaptionedLabel(design::Label1, design::lblFileName, this);
+    m_title = MakeCaptionedLabel(design::Label2, design::lblTitle, this);
     auto *frame = MakeFrame(design::Frame1, this);
     m_centre = MakeOption(design::optLocate1, frame);
     m_tile = MakeOption(design::optLocate2, frame);
     // The title caption's access key goes to the next control that can take
     // the focus, as on the old platform: the position group.
-    titleCaption->setBuddy(m_centre);
+    findChild<QLabel *>(QString::fromUtf8(design::Label2.name))->setBuddy(m_centre);
     m_change = MakeButton(design::cmdChange, this);
     m_change->setDefault(true);
     m_cancel = MakeButton(design::cmdCancel, this);
