@@ -113,7 +113,6 @@ frmMain::frmMain(AppState &state, Platform &platform, QWidget *parent)
 
     m_popup->raise();
     // lstBmpDB is the only control that takes the focus.
-    m_popup->setFocusPolicy(Qt::NoFocus);
     m_dummy->setFocusPolicy(Qt::NoFocus);
     setFocusProxy(m_list);
 
