@@ -137,7 +137,7 @@ QString DecodeSettingsBytes(const QByteArray &data)
 
 namespace {
 
-constexpr qint64 kChunkBytes = 1 << 20;
+constexpr qint64 kChunkBytes = 1 << 18;
 
 // Splits decoded text at CR LF, LF or CR; false when `onLine` asked to stop.
 bool SplitTextLines(QStringView text, bool atEnd, const std::function<bool(QStringView)> &onLine)
