@@ -19,33 +19,15 @@ for tool in Xvfb feh "$build/bench/bench_makebmp"; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/../scripts/xvfb.sh"
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 "$build/bench/bench_makebmp" 800 600 "$work/800x600.bmp"
 "$build/bench/bench_makebmp" 3840 2160 "$work/3840x2160.bmp"
-
-start_xvfb() {
-  Xvfb -displayfd 1 -screen 0 "$1"x24 -noreset -nolisten tcp >"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
-}
-
-stop_xvfb() {
-  kill "$xvfb_pid" 2>/dev/null || true
-  wait "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=
-  : >"$work/display"
-}
 
 # Wall time of one run in microseconds; a failed run aborts the benchmark.
 time_us() {

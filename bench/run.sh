@@ -23,23 +23,16 @@ for tool in Xvfb dbus-daemon feh timeout "$zentora" "$startup" "$bare"; do
 done
 
 work=$(mktemp -d)
-xvfb_pid=
+source "$(dirname "$0")/../scripts/xvfb.sh"
 bus_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 1 -screen 0 1920x1080x24 -noreset -nolisten tcp >"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb 1920x1080
 
 dbus-daemon --session --fork --print-address=1 --print-pid=1 >"$work/bus"
 { read -r address; read -r bus_pid; } <"$work/bus"

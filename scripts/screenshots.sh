@@ -13,20 +13,14 @@ cmake --build "$build" -j "$(nproc)" --target zentora_screenshots
 helper="$build/tests/e2e/zentora_screenshots"
 
 work=$(mktemp -d)
-xvfb_pid=
+source scripts/xvfb.sh
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 1 -screen 0 1024x768x24 -noreset -nolisten tcp >"$work/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.05
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+start_xvfb 1024x768
 
 mkdir -m 700 "$work/runtime"
 env -u XDG_CURRENT_DESKTOP -u WAYLAND_DISPLAY \
