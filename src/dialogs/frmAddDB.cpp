@@ -84,15 +84,6 @@ private:
     std::function<void()> m_onEnter;
 };
 
-QString WithoutTrailingSpaces(QString text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    return text;
-}
-
 } // namespace
 
 frmAddDB::frmAddDB(AppState &state, Platform &platform, const store::SortedList &records,
@@ -191,7 +182,7 @@ void frmAddDB::refuse(const QString &message, QLineEdit *field)
 
 void frmAddDB::save()
 {
-    m_state.EntryTitle = WithoutTrailingSpaces(m_title->text());
+    m_state.EntryTitle = store::WithoutTrailingSpaces(m_title->text());
     const QString &title = m_state.EntryTitle;
     if (title.isEmpty())
         return refuse(QStringLiteral("壁紙のタイトルを入力してください。"), m_title);
@@ -202,7 +193,7 @@ void frmAddDB::save()
     if (title.contains(QLatin1Char(',')))
         return refuse(QStringLiteral("タイトルに , は使用できません。"), m_title);
 
-    m_state.EntryComment = WithoutTrailingSpaces(m_comment->text());
+    m_state.EntryComment = store::WithoutTrailingSpaces(m_comment->text());
     if (m_state.EntryComment.contains(QLatin1Char(',')))
         return refuse(QStringLiteral("コメントに , は使用できません。"), m_comment);
 

@@ -108,4 +108,13 @@ WriteResult DelProfileEntry(const QString &section, const QString &key, const QS
     return Rewrite(file, [&](ProfileDocument &doc) { return doc.removeKey(section, key); });
 }
 
+QString WithoutTrailingSpaces(QString text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
 } // namespace zentora::store

@@ -44,6 +44,10 @@ WriteResult WritePrivateProfileString(const QString &section, const QString &key
 WriteResult DelProfileEntry(const QString &section, const QString &key,
                             const QString &file);
 
+// The text without its trailing ASCII spaces (leading ones stay): how typed
+// titles and comments and the values read from the file are tidied.
+QString WithoutTrailingSpaces(QString text);
+
 } // namespace zentora::store
 
 namespace zentora::store {
@@ -57,5 +61,9 @@ QString ProfileStringFromText(const QString &text, const QString &section, const
                               const QString &defaultValue, int bufferSize);
 int ProfileIntFromText(const QString &text, const QString &section, const QString &key,
                        int defaultValue);
+
+// The text without its trailing ASCII spaces (leading ones stay): how typed
+// titles and comments and the values read from the file are tidied.
+QString WithoutTrailingSpaces(QString text);
 
 } // namespace zentora::store

@@ -29,12 +29,7 @@ std::optional<QString> Find(const SystemKeys &keys, const QString &key)
 QString ReadText(const QString &key, const QString &defaultValue, const SystemKeys &keys)
 {
     const std::optional<QString> found = Find(keys, key);
-    QString value = (found ? *found : defaultValue).left(kBuffer - 1);
-    qsizetype e = value.size();
-    while (e > 0 && value[e - 1] == u' ')
-        --e;
-    value.truncate(e);
-    return value;
+    return WithoutTrailingSpaces((found ? *found : defaultValue).left(kBuffer - 1));
 }
 
 int ReadInt(const QString &key, int defaultValue, const SystemKeys &keys)
