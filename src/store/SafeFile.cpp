@@ -208,20 +208,34 @@ ReadResult ReadSettingsFile(const QString &path)
     }
     QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype have = 0;
+    bool grown = false;
     for (;;) {
         if (have == data.size()) {
-            // The file may have grown since fstat: read on, within the bound.
-            if (data.size() >= kMaxSettingsBytes) {
-                char probe;
-                const ssize_t more = ::read(fd.get(), &probe, 1);
-                if (more > 0) {
-                    r.error = tooLarge();
-                    return r;
-                }
-                break;
+            // Usually all of it is in. A small read past what fstat gave says
+            // so without doubling a buffer the catalogue keeps for its life;
+            // a file that grew since (or a /proc file, sized 0) reads on,
+            // within the bound.
+            char probe[4096];
+            const ssize_t more = ::read(fd.get(), probe, sizeof probe);
+            if (more < 0) {
+                if (errno == EINTR)
+                    continue;
+                r.error = ReasonText(errno);
+                return r;
             }
-            data.resize(
-                std::min<qsizetype>(kMaxSettingsBytes, std::max<qsizetype>(4096, data.size() * 2)));
+            if (more == 0)
+                break;
+            if (have + more > kMaxSettingsBytes) {
+                r.error = tooLarge();
+                return r;
+            }
+            data.resize(std::min<qsizetype>(
+                kMaxSettingsBytes,
+                std::max<qsizetype>(have + more, std::max<qsizetype>(4096, have * 2))));
+            std::memcpy(data.data() + have, probe, size_t(more));
+            have += more;
+            grown = true;
+            continue;
         }
         const ssize_t n = ::read(fd.get(), data.data() + have, size_t(data.size() - have));
         if (n < 0) {
@@ -234,6 +248,9 @@ ReadResult ReadSettingsFile(const QString &path)
             break;
         have += n;
     }
+    data.truncate(have);
+    if (grown)
+        data.squeeze();
     data.truncate(have);
     r.data = std::move(data);
     r.ok = true;

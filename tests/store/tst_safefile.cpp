@@ -43,6 +43,9 @@ private slots:
     void keepsPermissionsAndLinks();
     void leavesNothingButTheFileAndItsLock();
     void missingFileIsNoError();
+    void readTakesWholeFileInItsOwnSize_data();
+    void readTakesWholeFileInItsOwnSize();
+    void readGoesOnPastTheStatedSize();
     void secondLockWaitsAndGivesUp();
 };
 
@@ -114,6 +117,41 @@ void TestSafeFile::missingFileIsNoError()
     QCOMPARE(ReadSettingsFile(m_file).data, QByteArray("made"));
     QFile::remove(m_dir.filePath(QStringLiteral("nowhere")));
     QFile::remove(m_file);
+}
+
+void TestSafeFile::readTakesWholeFileInItsOwnSize_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("empty") << qsizetype(0);
+    QTest::newRow("one byte") << qsizetype(1);
+    QTest::newRow("one page") << qsizetype(4096);
+    QTest::newRow("9 MB") << qsizetype(9 * 1024 * 1024 + 3);
+}
+
+// The catalogue keeps these bytes as long as it is open: a buffer doubled
+// to look for the end would hold twice the file for nothing.
+void TestSafeFile::readTakesWholeFileInItsOwnSize()
+{
+    QFETCH(qsizetype, size);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 23);
+    put(bytes);
+    const ReadResult r = ReadSettingsFile(m_file);
+    QVERIFY(r.ok);
+    QCOMPARE(r.data, bytes);
+    QVERIFY2(r.data.capacity() <= size + 64, qPrintable(QString::number(r.data.capacity())));
+}
+
+// A file that grows between fstat and the read is read whole; /proc's files,
+// which state a size of 0, are the real case of it at hand.
+void TestSafeFile::readGoesOnPastTheStatedSize()
+{
+    const ReadResult r = ReadSettingsFile(QStringLiteral("/proc/self/status"));
+    QVERIFY(r.ok);
+    QVERIFY(r.data.contains("\nVmHWM:"));
+    QVERIFY(r.data.endsWith('\n'));
+    QVERIFY(r.data.capacity() < r.data.size() + 4096);
 }
 
 void TestSafeFile::secondLockWaitsAndGivesUp()
