@@ -23,9 +23,14 @@ PlatformChoice choosePlatform(const QString &requested, bool waylandSession, boo
 
 bool hasWaylandPlugin(const QStringList &folders)
 {
+    // Compared by hand: a name filter would compile a regular expression,
+    // which brings half a megabyte of matcher into every start.
     for (const QString &folder : folders) {
-        if (!QDir(folder).entryList({QStringLiteral("libqwayland*.so")}, QDir::Files).isEmpty())
-            return true;
+        for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+            if (name.startsWith(QLatin1String("libqwayland"))
+                && name.endsWith(QLatin1String(".so")))
+                return true;
+        }
     }
     return false;
 }

@@ -17,11 +17,12 @@ QIcon programIcon()
 {
     registerResources();
     // The scalable drawing for any size, the pixel-exact pictures where we
-    // have them.
+    // have them. The pictures are added as pixmaps: given as files, the SVG
+    // engine would load the whole MIME database to tell what they are.
     QIcon icon(QStringLiteral(":/zentora/zentora.svg"));
     for (const char *name :
          {":/zentora/zentora-32.png", ":/zentora/zentora-48.png", ":/zentora/zentora-128.png"})
-        icon.addFile(QLatin1String(name));
+        icon.addPixmap(QPixmap(QLatin1String(name)));
     return icon;
 }
 
