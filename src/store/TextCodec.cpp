@@ -236,11 +236,13 @@ LineCodec ClassifyLegacyLine(const char *data, qsizetype size)
     }
     if (ascii)
         return LineCodec::Utf8;
-    const bool utf8 = IsValidUtf8(data, size);
-    const bool cp932 = IsValidCp932(data, size);
-    if (utf8 && cp932)
-        return katakanaOnly ? LineCodec::Cp932 : LineCodec::Utf8;
-    return utf8 ? LineCodec::Utf8 : LineCodec::Cp932;
+    if (!IsValidUtf8(data, size))
+        return LineCodec::Cp932;
+    // Code page 932 is asked only where its answer counts, so that a UTF-8
+    // catalogue never builds its table.
+    if (!katakanaOnly)
+        return LineCodec::Utf8;
+    return IsValidCp932(data, size) ? LineCodec::Cp932 : LineCodec::Utf8;
 }
 
 QString DecodeLine(const char *data, qsizetype size, LineCodec codec)
