@@ -23,7 +23,6 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QShortcut>
 #include <QTimer>
 
 #include <functional>
@@ -45,7 +44,7 @@ MainWindow::MainWindow(store::Locations files, store::Catalogue catalogue,
     , m_menu(new MainMenu(this))
     , m_entries(new EntryCommands(std::move(catalogue), prompts, setter, m_list, this))
     , m_help(new desktop::Help(this))
-    , m_listMenu(new ListMenu(this))
+    , m_listMenu(new ListMenu(m_list, m_entries, this))
     , m_marks(new EntryMarks(m_entries->catalogue(), m_entries->model(), this, m_list))
     , m_appearance(m_list, m_popup)
 {
@@ -63,9 +62,7 @@ MainWindow::MainWindow(store::Locations files, store::Catalogue catalogue,
     setFocusProxy(m_list);
 
     connectMenu();
-    connectListMenu();
     connect(m_list, &QAbstractItemView::doubleClicked, m_entries, &EntryCommands::applySelected);
-    addListKeys();
     connect(m_entries, &EntryCommands::wallpaperSet, m_marks, &EntryMarks::wallpaperSet);
 
     resize(layout::twipsToPixels(design::kClientWidth),
@@ -99,50 +96,6 @@ void MainWindow::connectMenu()
     };
     for (const auto &command : commands)
         connect(action(QString::fromLatin1(command.name)), &QAction::triggered, this, command.run);
-}
-
-void MainWindow::addListKeys()
-{
-    // On the list, Enter applies the selected title as a double-click does,
-    // and Delete runs 登録抹消, so that the keyboard alone sets a wallpaper.
-    // (Shortcuts, not actions: the list's actions would show in a menu.)
-    for (const QKeySequence &key : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter),
-                                    QKeySequence(Qt::KeypadModifier | Qt::Key_Enter)}) {
-        auto *apply = new QShortcut(key, m_list, nullptr, nullptr, Qt::WidgetShortcut);
-        connect(apply, &QShortcut::activated, m_entries, &EntryCommands::applySelected);
-    }
-    auto *remove
-        = new QShortcut(QKeySequence(Qt::Key_Delete), m_list, nullptr, nullptr, Qt::WidgetShortcut);
-    connect(remove, &QShortcut::activated, m_entries, &EntryCommands::removeEntry);
-}
-
-void MainWindow::connectListMenu()
-{
-    const struct {
-        const char *name;
-        void (EntryCommands::*run)();
-    } commands[] = {
-        {"mnuListApply", &EntryCommands::applySelected},
-        {"mnuListRep", &EntryCommands::editEntry},
-        {"mnuListDel", &EntryCommands::removeEntry},
-        {"mnuListRelink", &EntryCommands::relinkSelected},
-        {"mnuListSearch", &EntryCommands::relinkFromFolder},
-    };
-    for (const auto &command : commands)
-        connect(m_listMenu->action(QString::fromLatin1(command.name)), &QAction::triggered,
-                m_entries, command.run);
-    connect(m_list, &TitleListView::menuRequested, this, &MainWindow::showListMenu);
-}
-
-void MainWindow::showListMenu(QPoint globalPos)
-{
-    // The commands act on the selected title; "(壁紙なし)" can only be applied.
-    const int row = m_list->selectedRow();
-    const bool entry = m_entries->model()->entryAt(row).has_value();
-    m_listMenu->action(u"mnuListApply")->setEnabled(row >= 0);
-    for (const QStringView name : {u"mnuListRep", u"mnuListDel", u"mnuListRelink"})
-        m_listMenu->action(name)->setEnabled(entry);
-    m_listMenu->popup(globalPos);
 }
 
 void MainWindow::followLastWallpaper(const QString &stateFile)

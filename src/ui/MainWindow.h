@@ -50,7 +50,7 @@ public:
     [[nodiscard]] const ListAppearance &appearance() const { return m_appearance; }
     [[nodiscard]] EntryCommands *entries() const { return m_entries; }
     [[nodiscard]] desktop::Help *help() const { return m_help; }
-    // The title list's context menu.
+    // The title list's context menu and keys.
     [[nodiscard]] ListMenu *listMenu() const { return m_listMenu; }
     [[nodiscard]] EntryMarks *marks() const { return m_marks; }
     // Marks the wallpaper the setter's state file names, now and whenever
@@ -76,9 +76,6 @@ protected:
 
 private:
     void connectMenu();
-    void addListKeys();
-    void connectListMenu();
-    void showListMenu(QPoint globalPos);
     [[nodiscard]] bool isChecked(QStringView name) const;
     void chooseFont();
     void toggleSaveOnExit();
@@ -93,7 +90,6 @@ private:
     QWidget *m_client;
     TitleListView *m_list; // lstBmpDB
     CommentPopup *m_popup; // popUpPic
-    QLabel *m_probe; // lblDummy
     MainMenu *m_menu;
     EntryCommands *m_entries;
     desktop::Help *m_help;
