@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 namespace zentora::layout {
 
@@ -307,12 +308,16 @@ void centreOnScreenOnceFramed(QWidget *window)
     auto tries = std::make_shared<int>(300);
     auto settled = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, window, [window, timer, tries, settled] {
-        if (window->frameGeometry() != window->geometry()) {
+        // Asked of the window itself: the widget's own idea of its frame is
+        // updated only by a move or resize, and the frame's extents may come
+        // after the last of them.
+        QWindow *handle = window->windowHandle();
+        const QRect frame = handle ? handle->frameGeometry() : QRect();
+        if (handle && frame != handle->geometry()) {
             // Framed: centred, and again if the manager still places it
             // elsewhere; done once it stays put.
-            const QRect frame = window->frameGeometry();
             QScreen *screen
-                = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+                = handle->screen() ? handle->screen() : QGuiApplication::primaryScreen();
             const QRect area = screen ? screen->geometry() : QRect();
             const QPoint wanted(area.x() + (area.width() - frame.width()) / 2,
                                 area.y() + (area.height() - frame.height()) / 2);
@@ -320,7 +325,7 @@ void centreOnScreenOnceFramed(QWidget *window)
                 ++*settled;
             } else {
                 *settled = 0;
-                centreOnScreen(window);
+                handle->setFramePosition(wanted);
             }
         }
         if (*settled >= 5 || --*tries <= 0 || !window->isVisible())
