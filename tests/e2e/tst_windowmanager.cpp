@@ -471,14 +471,16 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "openbox did not start\n");
             return 1;
         }
-        // Managing the screen once its check window is up.
+        // Managing the screen once its start is through: the check window
+        // comes early in it, before openbox takes new windows, and the
+        // showing-desktop state among the last of the root's properties.
         QElapsedTimer t;
         t.start();
         bool managed = false;
         while (!managed && t.elapsed() < 10000) {
             X x;
-            const QList<quint32> check = x.property(x.root(), "_NET_SUPPORTING_WM_CHECK");
-            managed = !check.isEmpty();
+            managed = !x.property(x.root(), "_NET_SUPPORTING_WM_CHECK").isEmpty()
+                && x.property(x.root(), "_NET_SHOWING_DESKTOP").size() == 1;
             if (!managed)
                 QThread::msleep(50);
         }
