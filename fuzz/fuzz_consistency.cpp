@@ -98,12 +98,6 @@ struct Item {
     Entry entry;
 };
 
-bool SameEntry(const Entry &a, const Entry &b)
-{
-    return a.key == b.key && a.title == b.title && a.comment == b.comment
-        && a.position == b.position && a.path == b.path;
-}
-
 QString Show(const Entry &e)
 {
     return QStringLiteral("{%1 | %2 | %3 | %4 | %5}")
@@ -329,11 +323,11 @@ void RequireAsAsked(const Reading &base, const Reading &after, const QByteArray 
 {
     const std::optional<Entry> got = EntryOf(after, body);
     Require(got.has_value(), "the written line is an entry", after.decode(body));
-    if (SameEntry(*got, asked))
+    if (*got == asked)
         return;
     const bool flipped = base.form == Form::Legacy && after.form == Form::Utf8;
     const std::optional<Entry> legacy = LegacyEntry(body);
-    Require(flipped && legacy && SameEntry(*legacy, asked), "the entry reads as asked",
+    Require(flipped && legacy && *legacy == asked, "the entry reads as asked",
             Show(*got) + QStringLiteral(" asked ") + Show(asked));
 }
 
@@ -361,10 +355,10 @@ void RequireOneEntryChanged(const Reading &base, const Reading &after, qsizetype
             QStringLiteral("%1 entries, %2 expected").arg(got.size()).arg(want.size()));
     const bool flipped = base.form == Form::Legacy && after.form == Form::Utf8;
     for (qsizetype k = 0; k < want.size(); ++k) {
-        if (SameEntry(got[k].entry, want[k]))
+        if (got[k].entry == want[k])
             continue;
         const std::optional<Entry> legacy = LegacyEntry(after.lines[got[k].line].body);
-        Require(flipped && legacy && SameEntry(*legacy, want[k]), "another entry reads as before",
+        Require(flipped && legacy && *legacy == want[k], "another entry reads as before",
                 Show(want[k]) + QStringLiteral(" now ") + Show(got[k].entry));
     }
 }

@@ -23,6 +23,7 @@ struct Entry {
     QString path; // the file to open: the fourth field, else the key's path
 
     std::optional<Placement> placement() const { return placementFromDigit(position); }
+    bool operator==(const Entry &) const = default;
 };
 
 // The fields of an entry line, by the rules the list and every lookup share:

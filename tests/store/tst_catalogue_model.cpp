@@ -165,12 +165,6 @@ struct Item {
     Entry entry;
 };
 
-bool SameEntry(const Entry &a, const Entry &b)
-{
-    return a.key == b.key && a.title == b.title && a.comment == b.comment
-        && a.position == b.position && a.path == b.path;
-}
-
 QString Show(const Entry &e)
 {
     return QStringLiteral("{%1 | %2 | %3 | %4 | %5}")
@@ -444,7 +438,7 @@ QString CheckAsAsked(const ModelFile &before, const ModelFile &f, qsizetype line
                                  [&](const Item &i) { return i.line == line; });
     if (it == r.items.cend())
         return QStringLiteral("the written line is no entry: %1").arg(r.texts.value(line));
-    if (SameEntry(it->entry, asked))
+    if (it->entry == asked)
         return QString();
     // The one known exception: the last line that was not UTF-8 went, the
     // file is UTF-8 throughout now and its lines read as UTF-8.
@@ -452,7 +446,7 @@ QString CheckAsAsked(const ModelFile &before, const ModelFile &f, qsizetype line
         const QByteArray &body = f.lines[line].body;
         const std::optional<Entry> legacy
             = ParseEntryLine(Decode(body, ClassifyLegacyLine(body.constData(), body.size())));
-        if (legacy && SameEntry(*legacy, asked))
+        if (legacy && *legacy == asked)
             return QString();
     }
     return QStringLiteral("the written entry reads %1, asked was %2")
@@ -879,7 +873,7 @@ QString Compare(const Catalogue &c, const RecordingObserver &observer, const Mod
             return QStringLiteral("title #%1 is \"%2\", the model's \"%3\"")
                 .arg(i)
                 .arg(c.title(i), want.title);
-        if (!SameEntry(c.entry(i), want))
+        if (c.entry(i) != want)
             return QStringLiteral("entry #%1 is %2, the model's %3")
                 .arg(i)
                 .arg(Show(c.entry(i)), Show(want));
