@@ -208,7 +208,6 @@ ReadResult ReadSettingsFile(const QString &path)
     }
     QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
     qsizetype have = 0;
-    bool grown = false;
     for (;;) {
         if (have == data.size()) {
             // Usually all of it is in. A small read past what fstat gave says
@@ -234,7 +233,6 @@ ReadResult ReadSettingsFile(const QString &path)
                 std::max<qsizetype>(have + more, std::max<qsizetype>(4096, have * 2))));
             std::memcpy(data.data() + have, probe, size_t(more));
             have += more;
-            grown = true;
             continue;
         }
         const ssize_t n = ::read(fd.get(), data.data() + have, size_t(data.size() - have));
@@ -249,9 +247,7 @@ ReadResult ReadSettingsFile(const QString &path)
         have += n;
     }
     data.truncate(have);
-    if (grown)
-        data.squeeze();
-    data.truncate(have);
+    data.squeeze(); // a no-op unless the buffer grew or the file shrank
     r.data = std::move(data);
     r.ok = true;
     return r;
