@@ -7,7 +7,6 @@
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
 #include "desktop/wallpaper/Screen.h"
-#include "desktop/wallpaper/XRootBackend.h"
 #include "ui/MainWindow.h"
 #include "ui/PlacementDialog.h"
 #include "ui/ProgramIcon.h"
@@ -41,11 +40,8 @@ public:
         const wallpaper::Environment env = wallpaper::Environment::fromProcess();
         if (wallpaper::screenOf(env) == wallpaper::Screen::Unreachable)
             return false;
-        const PlatformChoice platform = choosePlatform(
-            env.qpaPlatform,
-            !env.waylandDisplay.isEmpty()
-                || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland"),
-            hasWaylandPlugin(platformPluginFolders()), wallpaper::xDisplayAnswers(env.display));
+        const PlatformChoice platform = platformForSession(
+            env, qEnvironmentVariable("XDG_SESSION_TYPE"), platformPluginFolders());
         if (!platform.problem.isEmpty()) {
             m_problem = platform.problem;
             return false;

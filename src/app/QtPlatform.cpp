@@ -1,5 +1,8 @@
 #include "app/QtPlatform.h"
 
+#include "desktop/wallpaper/Environment.h"
+#include "desktop/wallpaper/XRootBackend.h"
+
 #include <QDir>
 #include <QLibraryInfo>
 
@@ -19,6 +22,15 @@ PlatformChoice choosePlatform(const QString &requested, bool waylandSession, boo
         {},
         QStringLiteral("Wayland の画面に接続するための Qt のプラグインがインストールされていません "
                        "(パッケージ qt6-wayland)。")};
+}
+
+PlatformChoice platformForSession(const wallpaper::Environment &env, const QString &sessionType,
+                                  const QStringList &pluginFolders)
+{
+    const bool waylandSession
+        = !env.waylandDisplay.isEmpty() || sessionType == QLatin1String("wayland");
+    return choosePlatform(env.qpaPlatform, waylandSession, hasWaylandPlugin(pluginFolders),
+                          wallpaper::xDisplayAnswers(env.display));
 }
 
 bool hasWaylandPlugin(const QStringList &folders)

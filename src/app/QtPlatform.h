@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace zentora::wallpaper {
+struct Environment;
+}
+
 namespace zentora::app {
 
 // Which of Qt's window-system plugins the program starts with. A Wayland
@@ -18,6 +22,12 @@ struct PlatformChoice {
 // unset in a Wayland session.
 [[nodiscard]] PlatformChoice choosePlatform(const QString &requested, bool waylandSession,
                                             bool waylandPlugin, bool xDisplayAnswers);
+
+// The choice for the session `env` describes (`sessionType` is
+// XDG_SESSION_TYPE), with `pluginFolders` as the folders Qt would look in.
+[[nodiscard]] PlatformChoice platformForSession(const wallpaper::Environment &env,
+                                                const QString &sessionType,
+                                                const QStringList &pluginFolders);
 
 // Whether one of `folders` (Qt's plugin folders) holds a Wayland platform plugin.
 [[nodiscard]] bool hasWaylandPlugin(const QStringList &folders);

@@ -1,16 +1,12 @@
-// Which of Qt's window-system plugins the program starts with, and the
-// built program in a Wayland session whose Qt lacks the Wayland plugin.
+// Which of Qt's window-system plugins the program starts with, and its
+// search for the Wayland plugin in a Wayland session whose Qt lacks it.
 
 #include "app/QtPlatform.h"
+#include "desktop/wallpaper/Environment.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace zentora::app;
 
@@ -20,7 +16,9 @@ private slots:
     void choice_data();
     void choice();
     void pluginFound();
+    void waylandSessionWithoutThePlugin_data();
     void waylandSessionWithoutThePlugin();
+    void sessionTypeAloneIsWayland();
 };
 
 void TestQtPlatform::choice_data()
@@ -68,41 +66,49 @@ void TestQtPlatform::pluginFound()
     QVERIFY(hasWaylandPlugin({a.path(), b.path()}));
 }
 
+void TestQtPlatform::waylandSessionWithoutThePlugin_data()
+{
+    QTest::addColumn<QString>("plugin"); // the file in the second folder; empty: none
+    QTest::addColumn<bool>("problem");
+    QTest::newRow("no plugin in any folder") << "" << true;
+    QTest::newRow("another platform's plugin only") << "libqxcb.so" << true;
+    QTest::newRow("the plugin in the second folder") << "libqwayland-egl.so" << false;
+}
+
 void TestQtPlatform::waylandSessionWithoutThePlugin()
 {
-    if (hasWaylandPlugin(platformPluginFolders()))
-        QSKIP("Qt's Wayland plugin is installed here (qt6-wayland): this case cannot be made");
-    // Something answers on the session's Wayland socket; there is no X11.
-    QTemporaryDir runtime;
-    const QString socketPath = runtime.filePath(QStringLiteral("wayland-zentora"));
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray path = QFile::encodeName(socketPath);
-    std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
-    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-    QCOMPARE(::listen(listener, 8), 0);
+    QFETCH(QString, plugin);
+    QFETCH(bool, problem);
+    // A Wayland session without X11, with the folders the search is given
+    // standing for Qt's: the machine's own Qt may or may not have the plugin.
+    QTemporaryDir own, qts;
+    if (!plugin.isEmpty()) {
+        QFile file(qts.filePath(plugin));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    zentora::wallpaper::Environment env;
+    env.waylandDisplay = QStringLiteral("wayland-zentora");
+    const PlatformChoice c
+        = platformForSession(env, QStringLiteral("wayland"), {own.path(), qts.path()});
+    QCOMPARE(c.platform, QString());
+    if (problem) {
+        // Said in Japanese, naming the package, before Qt could abort.
+        QVERIFY2(c.problem.contains(QStringLiteral(
+                     "Wayland の画面に接続するための Qt のプラグインがインストールされていません")),
+                 qPrintable(c.problem));
+        QVERIFY(c.problem.contains(QStringLiteral("qt6-wayland")));
+    } else {
+        QCOMPARE(c.problem, QString());
+    }
+}
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    env.insert(QStringLiteral("HOME"), runtime.path());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
-    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    env.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-zentora"));
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(QStringLiteral(ZENTORA_BINARY), {});
-    QVERIFY(program.waitForFinished(15000));
-    ::close(listener);
-    // Said in Japanese, and ended with 1 rather than aborted by Qt.
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 1);
-    const QString err = QString::fromUtf8(program.readAllStandardError());
-    QVERIFY2(err.contains(QStringLiteral(
-                 "Wayland の画面に接続するための Qt のプラグインがインストールされていません")),
-             qPrintable(err));
-    QVERIFY2(!err.contains(QStringLiteral("This application failed to start")), qPrintable(err));
+void TestQtPlatform::sessionTypeAloneIsWayland()
+{
+    // Some sessions say "wayland" only in XDG_SESSION_TYPE.
+    QTemporaryDir empty;
+    const PlatformChoice c = platformForSession({}, QStringLiteral("wayland"), {empty.path()});
+    QVERIFY(!c.problem.isEmpty());
+    QCOMPARE(platformForSession({}, QStringLiteral("x11"), {empty.path()}).problem, QString());
 }
 
 QTEST_GUILESS_MAIN(TestQtPlatform)

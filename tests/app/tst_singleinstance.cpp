@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace zentora::app;
 using Outcome = SingleInstance::Outcome;
@@ -87,7 +88,6 @@ class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void secondCopyHandsOver();
     void secondCopyWithArgumentLeavesFirstAlone();
     void staleSocketOfCrashedCopyIsReplaced();
@@ -102,7 +102,6 @@ private slots:
 private:
     QProcess *startProgram(const QStringList &args);
     std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_planted;
 };
 
 void TestSingleInstance::init()
@@ -110,18 +109,6 @@ void TestSingleInstance::init()
     m_dir = std::make_unique<QTemporaryDir>();
     // Each test gets its own runtime folder, so its socket is its own.
     qputenv("XDG_RUNTIME_DIR", m_dir->path().toLocal8Bit());
-}
-
-void TestSingleInstance::cleanup()
-{
-    if (!m_planted.isEmpty()) {
-        QFileInfo planted(m_planted);
-        if (planted.isDir() && !planted.isSymLink())
-            QDir(m_planted).removeRecursively();
-        else
-            QFile::remove(m_planted);
-        m_planted.clear();
-    }
 }
 
 QProcess *TestSingleInstance::startProgram(const QStringList &args)
@@ -282,50 +269,72 @@ void TestSingleInstance::silentPeerNeverHoldsUpTheWindow()
 void TestSingleInstance::nothingPlantedInTmpCounts_data()
 {
     QTest::addColumn<QString>("planted");
-    QTest::newRow("a listening socket") << "socket";
-    QTest::newRow("a file") << "file";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a link") << "link";
+    QTest::addColumn<bool>("sharedRuntime"); // XDG_RUNTIME_DIR names the shared folder
+    QTest::newRow("a listening socket") << "socket" << false;
+    QTest::newRow("a file") << "file" << false;
+    QTest::newRow("a folder") << "folder" << false;
+    QTest::newRow("a link") << "link" << false;
+    QTest::newRow("a socket, runtime folder shared") << "socket" << true;
+    QTest::newRow("a link, runtime folder shared") << "link" << true;
 }
 
 void TestSingleInstance::nothingPlantedInTmpCounts()
 {
     QFETCH(QString, planted);
-    // Without a runtime folder, another user could plant things in /tmp
-    // under any name derived from the user id; none is used.
-    qunsetenv("XDG_RUNTIME_DIR");
+    QFETCH(bool, sharedRuntime);
+    // A folder of the test's own, open to everyone as /tmp is, stands for
+    // the shared temporary folder: another user could plant things there
+    // under any name derived from the user id; none of them is used.
+    const QString shared = m_dir->filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(shared));
+    QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    qputenv("TMPDIR", shared.toLocal8Bit());
+    if (sharedRuntime)
+        qputenv("XDG_RUNTIME_DIR", shared.toLocal8Bit());
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_CACHE_HOME", m_dir->filePath(QStringLiteral("cache")).toLocal8Bit());
-    const auto restore = qScopeGuard([] { qunsetenv("XDG_CACHE_HOME"); });
-    const QString guess = QStringLiteral("/tmp/zentora-%1.socket").arg(::getuid());
-    if (QFileInfo::exists(guess) || QFileInfo(guess).isSymLink())
-        QSKIP("something is already at /tmp/zentora-<uid>.socket");
-    m_planted = guess;
-    int listener = -1;
-    if (planted == QLatin1String("socket")) {
-        listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::memcpy(addr.sun_path, qPrintable(guess), size_t(guess.size()));
-        QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
-        QCOMPARE(::listen(listener, 8), 0);
-    } else if (planted == QLatin1String("file")) {
-        QFile f(guess);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    } else if (planted == QLatin1String("folder")) {
-        QVERIFY(QDir().mkpath(guess));
-    } else {
-        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), guess));
+    const auto restore = qScopeGuard([] {
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("TMPDIR");
+    });
+    const QString uid = QString::number(::getuid());
+    const QStringList guesses{QStringLiteral("zentora-%1.socket").arg(uid),
+                              QStringLiteral("zentora-%1").arg(uid), QStringLiteral("zentora")};
+    std::vector<int> listeners;
+    for (const QString &name : guesses) {
+        const QString guess = QDir(shared).filePath(name);
+        if (planted == QLatin1String("socket")) {
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            const QByteArray path = QFile::encodeName(guess);
+            QVERIFY(size_t(path.size()) < sizeof addr.sun_path);
+            std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+            QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+            QCOMPARE(::listen(listener, 8), 0);
+            listeners.push_back(listener);
+        } else if (planted == QLatin1String("file")) {
+            QFile f(guess);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (planted == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(guess));
+        } else {
+            QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("elsewhere")), guess));
+        }
     }
+    const auto closeListeners = qScopeGuard([&listeners] {
+        for (int fd : listeners)
+            ::close(fd);
+    });
 
     SingleInstance first;
-    QVERIFY(!first.folder().startsWith(QStringLiteral("/tmp/zentora")));
+    QVERIFY2(!first.folder().startsWith(shared), qPrintable(first.folder()));
     QVERIFY(!first.handOverToRunningCopy());
     QCOMPARE(first.outcome(), Outcome::First);
     QVERIFY(isPrivateFolder(first.folder()));
     auto later = askFromAnotherCopy(first.folder());
     QCOMPARE(answerOf(later), std::optional(Outcome::HandedOver));
-    if (listener >= 0)
-        ::close(listener);
 }
 
 void TestSingleInstance::longRuntimeFolderKeepsTheRule()
