@@ -135,6 +135,11 @@ private:
     QString m_error;
 };
 
+// What one request through the desktops' real programs may take in the
+// tests (the program's own limit is 5 s): on a loaded machine they start and
+// answer slowly, and a test fails only on a real fault.
+inline constexpr int kRealDesktopTimeLimitMs = 60000;
+
 // True when `actual` and `expected` have the same size and every pixel is
 // within `tolerance` in each channel (desktops may round colours).
 bool sameImage(const QImage &actual, const QImage &expected, int tolerance = 6);

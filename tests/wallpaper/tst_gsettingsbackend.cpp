@@ -5,7 +5,8 @@
 // logind and OpenGL), so a stand-in only owns their bus names and the keys
 // land in GSettings' keyfile store, read back with the gsettings tool. Then
 // the faults: a session bus that never answers, a dconf that never answers,
-// a bus without dconf, no bus at all. Each case runs in a helper process, as
+// a bus without dconf (each a failure within the request's time), no bus at
+// all (GNOME is not there). Each case runs in a helper process, as
 // GSettings chooses its store once per process.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
@@ -228,7 +229,11 @@ private slots:
         for (const Step &step : {Step{{QStringLiteral("centre"), file}, true, false},
                                  Step{{QStringLiteral("tile"), file}, true, true},
                                  Step{{QStringLiteral("none")}, false, false}}) {
-            const RunOutput run = set(s, QStringLiteral("MATE"), step.arguments);
+            const RunOutput run = set(s, QStringLiteral("MATE"),
+                                      QStringList{QStringLiteral("--time-limit"),
+                                                  QString::number(test::kRealDesktopTimeLimitMs)}
+                                          + step.arguments,
+                                      test::kRealDesktopTimeLimitMs + 20000);
             QVERIFY2(run.exitCode == 0, run.err.constData());
             QCOMPARE(run.out.trimmed(), QByteArray("mate"));
             const QImage expected = test::expectedScreen(
@@ -242,20 +247,25 @@ private slots:
                  QStringLiteral("#000000"));
     }
 
-    void storeThatDoesNotKeepItHandsOver_data()
+    void storeThatDoesNotKeepItFails_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("session bus that never answers") << "silent bus";
-        QTest::newRow("dconf that never answers") << "silent dconf";
-        QTest::newRow("bus without dconf") << "no dconf";
-        QTest::newRow("no session bus") << "no bus";
+        QTest::addColumn<QByteArray>("reason"); // "": the root window is painted instead
+        QTest::newRow("session bus that never answers")
+            << "silent bus" << QByteArray("session bus");
+        QTest::newRow("dconf that never answers") << "silent dconf" << QByteArray("session bus");
+        QTest::newRow("bus without dconf") << "no dconf" << QByteArray("did not keep it");
+        QTest::newRow("no session bus: GNOME is not there") << "no bus" << QByteArray();
     }
-    void storeThatDoesNotKeepItHandsOver()
+    void storeThatDoesNotKeepItFails()
     {
-        // GNOME is named and its shell seems there, but the write cannot be
-        // stored: within the time limit the next candidate, the root window,
-        // is painted.
+        // GNOME is named and its shell seems there (or a bus that does not
+        // answer cannot tell), but the write cannot be stored: within the
+        // request's time limit, a failure that says why, and the root window
+        // behind the shell is left alone. Without a bus GNOME is not there,
+        // and the root window is painted.
         QFETCH(QString, fault);
+        QFETCH(QByteArray, reason);
         DesktopSession::Options options;
         options.bus = fault != QLatin1String("no bus") && fault != QLatin1String("silent bus");
         options.busActivation = fault != QLatin1String("no dconf");
@@ -293,6 +303,7 @@ private slots:
         }
         const QImage picture
             = bmpwriter::quadrants(40, 20, 0xff808000, 0xff008080, 0xff800080, 0xff101010);
+        const QImage before = s.grabScreen();
         QElapsedTimer timer;
         timer.start();
         const RunOutput run
@@ -301,13 +312,20 @@ private slots:
         const qint64 took = timer.elapsed();
         if (fd >= 0)
             ::close(fd);
-        QVERIFY2(run.exitCode == 0, run.exitCode < 0 ? "the setter hung" : run.err.constData());
-        QCOMPARE(run.out.trimmed(), QByteArray("xroot"));
-        QVERIFY2(took < 15000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
-        QVERIFY(test::sameImage(s.grabScreen(),
-                                test::expectedScreen(QSize(320, 240), picture, false), 0));
-        if (fault != QLatin1String("silent bus") && fault != QLatin1String("no bus"))
-            QVERIFY2(run.err.contains("gnome"), run.err.constData());
+        QVERIFY2(run.exitCode >= 0, "the setter hung");
+        // The request's 5 s, and the helper's own start and end.
+        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        if (reason.isEmpty()) {
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QCOMPARE(run.out.trimmed(), QByteArray("xroot"));
+            QVERIFY(test::sameImage(s.grabScreen(),
+                                    test::expectedScreen(QSize(320, 240), picture, false), 0));
+            return;
+        }
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.trimmed(), QByteArray("gnome"));
+        QVERIFY2(run.err.contains(reason), run.err.constData());
+        QVERIFY2(test::sameImage(s.grabScreen(), before, 0), "the root window was painted");
     }
 
     void failsWithoutTheSchemaInsteadOfAborting()

@@ -329,7 +329,9 @@ private slots:
 
     void givesUpOnABusThatNeverAnswers()
     {
-        // A socket that takes the connection and then says nothing.
+        // A socket that takes the connection and then says nothing: whether
+        // Plasma is there cannot be told, which ends the request, in time
+        // and naming the bus.
         QTemporaryDir silentDir;
         const QByteArray path = silentDir.filePath(QStringLiteral("silent")).toLocal8Bit();
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -346,8 +348,10 @@ private slots:
         const Outcome probe = KdeBackend(silent).probe();
         const qint64 waited = timer.elapsed();
         ::close(fd);
-        QCOMPARE(probe.kind, Outcome::Kind::Absent);
-        QVERIFY2(waited < kDBusTimeoutMs + 3000, qPrintable(QString::number(waited)));
+        QCOMPARE(probe.kind, Outcome::Kind::Refused);
+        QVERIFY2(probe.reason.contains(QLatin1String("session bus (unix:path=")),
+                 qPrintable(probe.reason));
+        QVERIFY2(waited < kRequestTimeLimitMs + 3000, qPrintable(QString::number(waited)));
     }
 
     void readBack_data()

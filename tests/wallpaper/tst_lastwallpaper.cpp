@@ -3,9 +3,18 @@
 #include "desktop/wallpaper/Environment.h"
 #include "desktop/wallpaper/LastWallpaper.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 using namespace zentora::wallpaper;
 using zentora::store::Placement;
@@ -61,6 +70,60 @@ private slots:
         f.close();
         QVERIFY(!readLastWallpaper(file));
         QVERIFY(!readLastWallpaper(dir.filePath(QStringLiteral("missing"))));
+    }
+
+    void takesNothingButItsOwnFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("file over 64 KiB") << "large";
+    }
+    void takesNothingButItsOwnFile()
+    {
+        // What stands in the state file's place counts as no last wallpaper:
+        // reading it neither waits (a FIFO's open would, until a writer came)
+        // nor takes it for ours. Setting a wallpaper leaves anything but a
+        // regular file as it is, and replaces an oversized file.
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("last-wallpaper"));
+        const QByteArray name = QFile::encodeName(file);
+        const QByteArray large = "centred\n/" + QByteArray(70 << 10, 'a') + ".bmp\n";
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(file));
+        else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(large), large.size());
+        }
+
+        auto read = std::async(std::launch::async, [&] { return readLastWallpaper(file); });
+        if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Let the blocked open through, so that the test ends.
+            const int writer = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            read.wait();
+            QFAIL("reading waited on what is in the state file's place");
+        }
+        QVERIFY(!read.get());
+
+        const LastWallpaper next{QStringLiteral("/a.bmp"), Placement::Tiled};
+        const bool written = writeLastWallpaper(file, next);
+        const QFileInfo after(file);
+        QCOMPARE(written, kind == QLatin1String("large"));
+        if (kind == QLatin1String("fifo")) {
+            struct stat st { };
+            QCOMPARE(::lstat(name.constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(after.isDir());
+        } else {
+            QCOMPARE(readLastWallpaper(file), std::optional<LastWallpaper>(next));
+        }
     }
 
     void livesUnderTheStateFolder()

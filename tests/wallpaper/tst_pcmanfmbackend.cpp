@@ -85,6 +85,15 @@ const Desktop kLxqt{QStringLiteral("LXQt"),
                     QStringLiteral("pcmanfm-qt"),
                     {QStringLiteral("--desktop"), QStringLiteral("--profile=lxqt")}};
 
+// The setter with the tests' time limit: pcmanfm-qt on a loaded machine
+// overran the program's 5 s.
+DesktopWallpaperSetter patientSetter(const Environment &env)
+{
+    DesktopWallpaperSetter setter(env);
+    setter.setTimeLimit(test::kRealDesktopTimeLimitMs);
+    return setter;
+}
+
 bool screenShows(const DesktopSession &s, const QImage &expected)
 {
     return DesktopSession::waitFor([&] { return test::sameImage(s.grabScreen(), expected); }, 8000);
@@ -122,7 +131,7 @@ private slots:
         QVERIFY2(s.isReady(), qPrintable(s.errorString()));
         QVERIFY(desktop.prepare(s, QStringLiteral("stretch")));
         QVERIFY2(desktop.start(s), "the desktop did not come up");
-        DesktopWallpaperSetter setter(s.wallpaperEnvironment(desktop.name));
+        DesktopWallpaperSetter setter = patientSetter(s.wallpaperEnvironment(desktop.name));
         const QImage picture = bmpwriter::quadrants(40, 20);
         const QString file = bmp(desktop.name + QStringLiteral(" 壁紙,1.bmp"), picture);
 
@@ -157,7 +166,7 @@ private slots:
         QVERIFY2(s.isReady(), qPrintable(s.errorString()));
         QVERIFY(desktop.prepare(s, QStringLiteral("center")));
         QVERIFY2(desktop.start(s), "the desktop did not come up");
-        DesktopWallpaperSetter setter(s.wallpaperEnvironment(desktop.name));
+        DesktopWallpaperSetter setter = patientSetter(s.wallpaperEnvironment(desktop.name));
         const QImage first = bmpwriter::quadrants(40, 20);
         const QImage second
             = bmpwriter::quadrants(40, 20, 0xff00ffff, 0xffff00ff, 0xffffff00, 0xff808080);
@@ -192,8 +201,8 @@ private slots:
         const Environment env = s.wallpaperEnvironment(desktop.name);
         const QImage picture
             = bmpwriter::quadrants(40, 20, 0xff102030, 0xff405060, 0xff708090, 0xffa0b0c0);
-        const ApplyResult set = DesktopWallpaperSetter(env).apply(
-            bmp(QStringLiteral("lasts.bmp"), picture), zs::Placement::Centred);
+        const ApplyResult set = patientSetter(env).apply(bmp(QStringLiteral("lasts.bmp"), picture),
+                                                         zs::Placement::Centred);
         QVERIFY2(set.ok, qPrintable(set.reason));
         const QImage expected = test::expectedScreen(kScreen, picture, false);
         QVERIFY(screenShows(s, expected));
@@ -204,7 +213,7 @@ private slots:
         if (!needsRestore)
             QVERIFY2(screenShows(s, expected), "gone after the desktop started again");
         // At login the autostart entry runs `zentora --restore`.
-        const ApplyResult restored = DesktopWallpaperSetter(env).restore(10000);
+        const ApplyResult restored = patientSetter(env).restore(10000);
         QVERIFY2(restored.ok, qPrintable(restored.reason));
         QVERIFY2(screenShows(s, expected), "not back after --restore");
     }
@@ -221,7 +230,7 @@ private slots:
         const QString file = kLxqt.settingsFile(s);
         QVERIFY(writeFile(file, settings));
         const ApplyResult result
-            = DesktopWallpaperSetter(s.wallpaperEnvironment(QStringLiteral("LXQt"))).clear();
+            = patientSetter(s.wallpaperEnvironment(QStringLiteral("LXQt"))).clear();
         QVERIFY2(result.ok, qPrintable(result.reason));
         QCOMPARE(result.backend, QStringLiteral("xroot"));
         QCOMPARE(readFile(file), settings);

@@ -3,6 +3,9 @@
 // picom compositor; the checks made before any backend runs; the fall-through
 // from a desktop that is named but not running (its programs installed, its
 // settings service on the bus); and restoring the last wallpaper at login.
+// The setter's own rule over its backends (absent: the next; there and not
+// done: the end, with the reason; done: remembered) is pinned with stand-in
+// backends at its seam, as it is the seam's rule and not any desktop's.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
 #include "XvfbServer.h"
@@ -106,6 +109,54 @@ bool pixmapExists(const QString &display, quint32 id)
     std::free(error);
     return ok;
 }
+
+// A backend that does what its plan says and logs each call: "absent",
+// "refused" (a presence check that cannot tell), or "there/" followed by
+// what its apply says ("done", "refused", "absent").
+class PlannedBackend final : public Backend {
+public:
+    // `left` gets the time each probe was given; `probeMs` is how long it takes.
+    PlannedBackend(QString name, QString plan, QStringList &log, QList<int> *left = nullptr,
+                   int probeMs = 0)
+        : m_name(std::move(name))
+        , m_plan(std::move(plan))
+        , m_log(log)
+        , m_left(left)
+        , m_probeMs(probeMs)
+    {
+    }
+    Outcome probe() override
+    {
+        m_log << m_name + QStringLiteral(":probe");
+        if (m_left)
+            *m_left << msLeft();
+        if (m_probeMs > 0)
+            QTest::qSleep(m_probeMs);
+        return says(m_plan.section(QLatin1Char('/'), 0, 0), QStringLiteral(" probe"));
+    }
+    Outcome apply(const Request &) override
+    {
+        m_log << m_name + QStringLiteral(":apply");
+        return says(m_plan.section(QLatin1Char('/'), 1, 1), QStringLiteral(" apply"));
+    }
+
+private:
+    Outcome says(const QString &word, const QString &step) const
+    {
+        const QString why = m_name + step + QStringLiteral(" says ") + word;
+        if (word == QLatin1String("there") || word == QLatin1String("done"))
+            return Outcome::done();
+        if (word == QLatin1String("refused"))
+            return Outcome::refused(why);
+        return Outcome::absent(why);
+    }
+
+    QString m_name;
+    QString m_plan;
+    QStringList &m_log;
+    QList<int> *m_left;
+    int m_probeMs;
+};
 
 } // namespace
 
@@ -326,6 +377,122 @@ private slots:
             }
             std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
         }
+    }
+
+    void followsItsBackendsAnswers_data()
+    {
+        // The session names XFCE, then LXDE; the root window comes last.
+        QTest::addColumn<QString>("xfce");
+        QTest::addColumn<QString>("lxde");
+        QTest::addColumn<QString>("xroot");
+        QTest::addColumn<bool>("none"); // no wallpaper rather than a picture
+        QTest::addColumn<QString>("decides"); // the backend named; "" for none
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("calls");
+        QTest::newRow("absent: the next is tried")
+            << "absent"
+            << "there/done"
+            << "there/done" << false << "lxde" << true << "xfce:probe lxde:probe lxde:apply";
+        QTest::newRow("there and done: the rest never asked")
+            << "there/done"
+            << "there/done"
+            << "there/done" << false << "xfce" << true << "xfce:probe xfce:apply";
+        QTest::newRow("there and refused: the end")
+            << "there/refused"
+            << "there/done"
+            << "there/done" << false << "xfce" << false << "xfce:probe xfce:apply";
+        QTest::newRow("there and not kept: the end")
+            << "there/absent"
+            << "there/done"
+            << "there/done" << false << "xfce" << false << "xfce:probe xfce:apply";
+        QTest::newRow("cannot tell whether it is there: the end")
+            << "absent"
+            << "refused"
+            << "there/done" << false << "lxde" << false << "xfce:probe lxde:probe";
+        QTest::newRow("the root window after two absent, no wallpaper")
+            << "absent"
+            << "absent"
+            << "there/done" << true << "xroot" << true
+            << "xfce:probe lxde:probe xroot:probe xroot:apply";
+        QTest::newRow("none there")
+            << "absent"
+            << "absent"
+            << "absent" << false << "" << false << "xfce:probe lxde:probe xroot:probe";
+        QTest::newRow("no wallpaper refused") << "absent"
+                                              << "absent"
+                                              << "there/refused" << true << "xroot" << false
+                                              << "xfce:probe lxde:probe xroot:probe xroot:apply";
+    }
+    void followsItsBackendsAnswers()
+    {
+        QFETCH(QString, xfce);
+        QFETCH(QString, lxde);
+        QFETCH(QString, xroot);
+        QFETCH(bool, none);
+        QFETCH(QString, decides);
+        QFETCH(bool, ok);
+        QFETCH(QString, calls);
+        QTemporaryDir state;
+        Environment session;
+        session.xdgCurrentDesktop = QStringLiteral("XFCE:LXDE");
+        session.display = QStringLiteral(":0");
+        session.xdgStateHome = state.path();
+        const QString stateFile = lastWallpaperFile(session);
+        const LastWallpaper before{QStringLiteral("/before.bmp"), zentora::store::Placement::Tiled};
+        QVERIFY(writeLastWallpaper(stateFile, before));
+
+        QStringList log;
+        const QMap<BackendId, QString> plans{
+            {BackendId::Xfce, xfce}, {BackendId::Lxde, lxde}, {BackendId::XRoot, xroot}};
+        DesktopWallpaperSetter setter(
+            session, [&](BackendId id, const Environment &, const ProcessRunner &) {
+                return std::make_unique<PlannedBackend>(backendName(id), plans.value(id), log);
+            });
+        const QString file = bmp(QStringLiteral("planned.bmp"), bmpwriter::quadrants(8, 8));
+        const ApplyResult result
+            = none ? setter.clear() : setter.apply(file, zentora::store::Placement::Centred);
+
+        QCOMPARE(log.join(QLatin1Char(' ')), calls);
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.backend, ok || !decides.isEmpty() ? decides : QString());
+        if (!ok) {
+            // The reason the deciding backend gave, or every absent one's.
+            const QString last = log.last().replace(QLatin1Char(':'), QLatin1Char(' '));
+            QVERIFY2(result.reason.contains(last + QStringLiteral(" says")),
+                     qPrintable(result.reason));
+        }
+        const LastWallpaper asked
+            = none ? LastWallpaper{} : LastWallpaper{file, zentora::store::Placement::Centred};
+        QCOMPARE(readLastWallpaper(stateFile), std::optional<LastWallpaper>(ok ? asked : before));
+    }
+
+    void sharesOneTimeLimitOverItsBackends()
+    {
+        // A backend that used most of the request's time leaves the next
+        // only the rest, not a time limit of its own.
+        Environment session;
+        session.xdgCurrentDesktop = QStringLiteral("XFCE");
+        session.display = QStringLiteral(":0");
+        QTemporaryDir state;
+        session.xdgStateHome = state.path();
+        QStringList log;
+        QList<int> left;
+        DesktopWallpaperSetter setter(
+            session, [&](BackendId id, const Environment &, const ProcessRunner &) {
+                const bool first = id == BackendId::Xfce;
+                return std::make_unique<PlannedBackend>(
+                    backendName(id), first ? "absent" : "there/done", log, &left, first ? 600 : 0);
+            });
+        setter.setTimeLimit(1000);
+        const ApplyResult result
+            = setter.apply(bmp(QStringLiteral("shared.bmp"), bmpwriter::quadrants(8, 8)),
+                           zentora::store::Placement::Tiled);
+        QVERIFY2(result.ok, qPrintable(result.reason));
+        QCOMPARE(log.join(QLatin1Char(' ')), QStringLiteral("xfce:probe xroot:probe xroot:apply"));
+        QCOMPARE(left.size(), 2);
+        QVERIFY2(left.front() <= 1000, qPrintable(QString::number(left.front())));
+        QVERIFY2(left.back() <= 400,
+                 qPrintable(QStringLiteral("the root window was given %1 ms").arg(left.back())));
     }
 
     void refusesBadInput_data()

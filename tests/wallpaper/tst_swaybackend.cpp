@@ -92,10 +92,14 @@ private:
         return s;
     }
 
-    // The setter, as the session's user.
+    // The setter, as the session's user, with the tests' time limit.
     static RunOutput set(const DesktopSession &s, const QStringList &arguments)
     {
-        return s.run(QStringLiteral(APPLY_HELPER), arguments);
+        return s.run(QStringLiteral(APPLY_HELPER),
+                     QStringList{QStringLiteral("--time-limit"),
+                                 QString::number(test::kRealDesktopTimeLimitMs)}
+                         + arguments,
+                     test::kRealDesktopTimeLimitMs + 20000);
     }
 
     static QString picture(const DesktopSession &s, const QString &name, const QImage &image)

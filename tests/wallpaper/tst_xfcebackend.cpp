@@ -143,6 +143,7 @@ private slots:
         QFETCH(bool, tiled);
         const QImage picture = bmpwriter::quadrants(40, 20);
         DesktopWallpaperSetter setter(desktop->wallpaperEnvironment(QStringLiteral("XFCE")));
+        setter.setTimeLimit(test::kRealDesktopTimeLimitMs); // xfdesktop on a loaded machine
         const ApplyResult result = name.isEmpty()
             ? setter.clear()
             : setter.apply(bmp(name, picture),

@@ -1,7 +1,8 @@
 // Sets the wallpaper from this process's own environment, for tests whose
 // backend keeps process-wide state (GSettings picks its store once) or that
 // must run as the session's own user (sway refuses root).
-// Usage: wallpaper_apply centre FILE | tile FILE | none | restore
+// Usage: wallpaper_apply [--time-limit MS] centre FILE | tile FILE | none | restore
+// (the request's time limit: the program's own unless given)
 // Prints the backend that decided on stdout and the reason on stderr; exit
 // status 0 when the desktop shows it.
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
@@ -10,15 +11,21 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace zentora::wallpaper;
 
 int main(int argc, char **argv)
 {
+    DesktopWallpaperSetter setter(Environment::fromProcess());
+    if (argc > 2 && std::strcmp(argv[1], "--time-limit") == 0) {
+        setter.setTimeLimit(std::atoi(argv[2]));
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 2)
         return 2;
-    DesktopWallpaperSetter setter(Environment::fromProcess());
     const QByteArray what = argv[1];
     ApplyResult result;
     if (what == "none" && argc == 2)

@@ -4,9 +4,12 @@
 #include "desktop/wallpaper/Picture.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zentora::wallpaper {
@@ -18,9 +21,19 @@ enum class Placement { Centre, Tile, None };
 inline constexpr quint32 kBackgroundColour = 0x000000;
 QString backgroundColourName(); // "#rrggbb"
 
-// External programs and D-Bus calls never wait longer than this.
+// One request gives up after this long in all, over every backend it tries:
+// a hung bus or program costs the user this much once, not once per backend.
+inline constexpr int kRequestTimeLimitMs = 5000;
+// A helper program or D-Bus call made outside a request waits this long.
 inline constexpr int kCommandTimeoutMs = 5000;
 inline constexpr int kDBusTimeoutMs = 5000;
+
+// What is left of `deadline`, in whole milliseconds and at least 1 (0 means
+// "no limit" to some of the calls it is handed to).
+inline int msLeft(const QDeadlineTimer &deadline)
+{
+    return int(std::clamp<qint64>(deadline.remainingTime(), 1, 24 * 3600 * 1000));
+}
 
 struct Request {
     Placement placement = Placement::None;
@@ -52,19 +65,22 @@ struct [[nodiscard]] RunResult {
 };
 
 // Runs a helper program found on the snapshot's PATH, with an argument list
-// and a time limit, never through a shell.
+// and a time limit, never through a shell: what is left of the request's
+// deadline unless a call names its own.
 class ProcessRunner final {
 public:
-    explicit ProcessRunner(const Environment &env)
+    explicit ProcessRunner(const Environment &env,
+                           QDeadlineTimer deadline = QDeadlineTimer(kCommandTimeoutMs))
         : m_env(env)
+        , m_deadline(deadline)
     {
     }
-    RunResult run(const QString &program, const QStringList &arguments,
-                  int timeoutMs = kCommandTimeoutMs) const;
+    RunResult run(const QString &program, const QStringList &arguments, int timeoutMs = 0) const;
     QString findProgram(const QString &program) const;
 
 private:
     const Environment &m_env;
+    QDeadlineTimer m_deadline;
 };
 
 // One way of setting the wallpaper.
@@ -80,12 +96,23 @@ public:
     // False for the sessions that show a wallpaper only while the program
     // that set it (or its pixmap) lives: they need it again at login.
     virtual bool keepsWallpaper() const { return true; }
+
+    // The end of the request, shared by every backend it tries; probe() and
+    // apply() give up by then.
+    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
+
+protected:
+    QDeadlineTimer deadline() const { return m_deadline; }
+    int msLeft() const { return wallpaper::msLeft(m_deadline); }
+
+private:
+    QDeadlineTimer m_deadline{kRequestTimeLimitMs};
 };
 
 // Makes the backend for `id`. A backend that cannot be had (its module does
-// not load) is one whose desktop is never there, saying why.
-using BackendMaker = std::unique_ptr<Backend> (*)(BackendId id, const Environment &env,
-                                                  const ProcessRunner &runner);
+// not load) says why on every call.
+using BackendMaker = std::function<std::unique_ptr<Backend>(BackendId id, const Environment &env,
+                                                            const ProcessRunner &runner)>;
 
 // The backends that need no more than Qt Core and XCB: the X root window,
 // sway, LXDE and LXQt; null for the others.
@@ -103,15 +130,18 @@ std::unique_ptr<Backend> makeLinkedBackend(BackendId id, const Environment &env,
 std::unique_ptr<Backend> makeLoadedBackend(BackendId id, const Environment &env,
                                            const ProcessRunner &runner);
 
-// A backend that could not be had: its desktop is never there.
+// A backend that could not be had (the desktops' module did not load). The
+// session names its desktop, and whether that desktop is there cannot be
+// told without the module: painting the root window instead could go unseen
+// behind it, so the request ends here with the reason.
 class UnavailableBackend final : public Backend {
 public:
     explicit UnavailableBackend(QString reason)
         : m_reason(std::move(reason))
     {
     }
-    Outcome probe() override { return Outcome::absent(m_reason); }
-    Outcome apply(const Request &) override { return Outcome::absent(m_reason); }
+    Outcome probe() override { return Outcome::refused(m_reason); }
+    Outcome apply(const Request &) override { return Outcome::refused(m_reason); }
 
 private:
     QString m_reason;

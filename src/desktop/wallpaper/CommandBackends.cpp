@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-
 namespace zentora::wallpaper {
 
 bool isPlainPath(const QString &path)
@@ -110,7 +109,7 @@ Outcome SwayBackend::apply(const Request &request)
         return Outcome::refused(run.reason + QLatin1Char(' ')
                                 + QString::fromUtf8(run.output).trimmed());
     // Read back: sway starts a new swaybg with the picture, mode and colour.
-    return pollUntil([&] {
+    return pollUntil(deadline(), [&] {
         for (const QStringList &args : swaybgArguments(m_env.swaySock)) {
             const bool image = args.contains(QLatin1String("-i"));
             if (image == (request.placement != Placement::None)

@@ -46,31 +46,51 @@ ApplyResult failure(const QString &backend, const QString &reason)
     return {false, backend, reason};
 }
 
-// Each fitting backend in turn: one whose desktop is absent hands over to
-// the next, the first that is there decides.
-ApplyResult setOnDesktop(const Environment &env, BackendMaker make, const Request &request)
+// One backend's say: it shows the request, it is not there (the next may
+// try), or it ends the request.
+enum class Say { Shown, NotThere, Failed };
+
+Say tryBackend(Backend &backend, const QString &name, const Request &request, QString &reason)
 {
-    const ProcessRunner runner(env);
+    const Outcome probe = backend.probe();
+    if (probe.kind == Outcome::Kind::Absent) {
+        qCDebug(lcWallpaper).noquote() << name << "is not there:" << probe.reason;
+        reason = probe.reason;
+        return Say::NotThere;
+    }
+    // There, or it cannot be told (a bus that does not answer): from here on
+    // the desktop's answer is the request's, and nothing is painted behind it.
+    const Outcome outcome = probe.isDone() ? backend.apply(request) : probe;
+    if (!outcome.isDone()) {
+        reason = outcome.reason;
+        return Say::Failed;
+    }
+    qCDebug(lcWallpaper).noquote() << name << "shows the wallpaper";
+    return Say::Shown;
+}
+
+// Each fitting backend in turn, within one deadline: one whose desktop is
+// absent hands over to the next, the first that is there decides.
+ApplyResult setOnDesktop(const Environment &env, const BackendMaker &make, const Request &request,
+                         int timeLimitMs)
+{
+    const QDeadlineTimer deadline(timeLimitMs);
+    const ProcessRunner runner(env, deadline);
     QStringList absent;
     for (const BackendId id : chooseBackends(env)) {
         const std::unique_ptr<Backend> backend = make(id, env, runner);
+        backend->setDeadline(deadline);
         const QString name = backendName(id);
-        const Outcome probe = backend->probe();
-        if (!probe.isDone()) {
-            qCDebug(lcWallpaper).noquote() << name << "is not there:" << probe.reason;
-            absent << name + QStringLiteral(": ") + probe.reason;
-            continue;
-        }
-        const Outcome outcome = backend->apply(request);
-        if (outcome.isDone()) {
-            qCDebug(lcWallpaper).noquote() << name << "shows the wallpaper";
+        QString reason;
+        switch (tryBackend(*backend, name, request, reason)) {
+        case Say::Shown:
             return {true, name, QString()};
+        case Say::Failed:
+            return failure(name, reason);
+        case Say::NotThere:
+            absent << name + QStringLiteral(": ") + reason;
+            break;
         }
-        if (outcome.kind == Outcome::Kind::Refused)
-            return failure(name, outcome.reason);
-        // There, but what it stores could not be reached: the next may try.
-        qCWarning(lcWallpaper).noquote() << name + QStringLiteral(": ") + outcome.reason;
-        absent << name + QStringLiteral(": ") + outcome.reason;
     }
     if (absent.isEmpty())
         return failure(
@@ -92,7 +112,7 @@ void remember(const Environment &env, const LastWallpaper &last)
 
 DesktopWallpaperSetter::DesktopWallpaperSetter(Environment env, BackendMaker make)
     : m_env(std::move(env))
-    , m_make(make)
+    , m_make(std::move(make))
 {
 }
 
@@ -110,7 +130,7 @@ ApplyResult DesktopWallpaperSetter::apply(const QString &path, store::Placement 
     const Request request{placement == store::Placement::Centred ? Placement::Centre
                                                                  : Placement::Tile,
                           absolute, &loaded.picture};
-    ApplyResult result = setOnDesktop(m_env, m_make, request);
+    ApplyResult result = setOnDesktop(m_env, m_make, request, m_timeLimitMs);
     if (result.ok)
         remember(m_env, {absolute, placement});
     return result;
@@ -118,7 +138,8 @@ ApplyResult DesktopWallpaperSetter::apply(const QString &path, store::Placement 
 
 ApplyResult DesktopWallpaperSetter::clear()
 {
-    ApplyResult result = setOnDesktop(m_env, m_make, Request{Placement::None, QString(), nullptr});
+    ApplyResult result
+        = setOnDesktop(m_env, m_make, Request{Placement::None, QString(), nullptr}, m_timeLimitMs);
     if (result.ok)
         remember(m_env, {});
     return result;
@@ -140,11 +161,16 @@ ApplyResult DesktopWallpaperSetter::restore(int waitMs)
     timer.start();
     for (const BackendId id : ids) {
         const std::unique_ptr<Backend> backend = m_make(id, m_env, runner);
-        Outcome there = backend->probe();
+        // Each look gets the time of a request of its own.
+        const auto probe = [&] {
+            backend->setDeadline(QDeadlineTimer(m_timeLimitMs));
+            return backend->probe();
+        };
+        Outcome there = probe();
         const bool waitForIt = id == ids.front() && id != BackendId::XRoot;
         while (!there.isDone() && waitForIt && timer.elapsed() < waitMs) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            there = backend->probe();
+            there = probe();
         }
         if (!there.isDone())
             continue;

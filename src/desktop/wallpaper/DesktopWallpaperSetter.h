@@ -10,13 +10,19 @@ namespace zentora::wallpaper {
 // chooseBackends) in order. A desktop that is not there hands over to the
 // next; one that is there and refuses, or whose state does not read back as
 // asked, ends the request as a failure, so that nothing is painted behind
-// its back. After a success the request is remembered for `--restore`.
+// its back; so does a presence check that cannot tell (a bus that does not
+// answer). After a success the request is remembered for `--restore`. One
+// request takes at most its time limit, over all the backends it tries.
 class DesktopWallpaperSetter final : public WallpaperSetter {
 public:
     DesktopWallpaperSetter(Environment env, BackendMaker make);
     // With every backend linked in (makeLinkedBackend). Defined in the
     // library that links them, which the command line does without.
     explicit DesktopWallpaperSetter(Environment env);
+
+    // The time one request may take in all (kRequestTimeLimitMs); tests on a
+    // loaded machine give the desktops' real programs more.
+    void setTimeLimit(int ms) { m_timeLimitMs = ms; }
 
     ApplyResult apply(const QString &path, store::Placement placement) override;
     ApplyResult clear() override;
@@ -30,6 +36,7 @@ public:
 private:
     Environment m_env;
     BackendMaker m_make;
+    int m_timeLimitMs = kRequestTimeLimitMs;
 };
 
 } // namespace zentora::wallpaper

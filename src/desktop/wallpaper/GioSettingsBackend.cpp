@@ -110,34 +110,34 @@ QString writeAndReadBack(GSettingsSchema *schema, const std::vector<Write> &writ
 
 Outcome GioSettingsBackend::probe()
 {
-    const SessionBus bus = openSessionBus(m_env);
+    // Caja draws MATE's desktop, and is seen without the bus.
+    if (m_flavour == Flavour::Mate
+        && desktopWindowShown(m_env.display, QStringLiteral("desktop_window")))
+        return Outcome::done();
+    const BusConnection bus = openSessionBus(m_env, msLeft());
+    if (!bus)
+        return bus.problem;
     switch (m_flavour) {
     case Flavour::Gnome: {
-        if (!bus)
-            return Outcome::absent(QStringLiteral("no session bus"));
         // GNOME Shell, and the shells that read GNOME's keys.
-        Outcome last;
         for (const char *name : {"org.gnome.Shell", "org.gnome.Flashback", "com.canonical.Unity",
                                  "org.budgie_desktop.BudgieWM", "org.pantheon.gala"}) {
-            last = busNameOwned(bus.get(), name);
-            if (last.isDone())
-                return last;
+            const Outcome owned = busNameOwned(bus.get(), name, msLeft());
+            if (owned.kind != Outcome::Kind::Absent)
+                return owned;
         }
         return Outcome::absent(QStringLiteral("no GNOME shell is on the session bus"));
     }
     case Flavour::Cinnamon:
-        if (!bus)
-            return Outcome::absent(QStringLiteral("no session bus"));
-        return busNameOwned(bus.get(), "org.Cinnamon");
-    case Flavour::Mate:
-        // Caja draws the desktop; without its desktop, the settings daemon
-        // paints the root window.
-        if (desktopWindowShown(m_env.display, QStringLiteral("desktop_window")))
-            return Outcome::done();
-        if (bus && busNameOwned(bus.get(), "org.mate.SettingsDaemon").isDone())
-            return Outcome::done();
+        return busNameOwned(bus.get(), "org.Cinnamon", msLeft());
+    case Flavour::Mate: {
+        // Without caja's desktop, the settings daemon paints the root window.
+        const Outcome daemon = busNameOwned(bus.get(), "org.mate.SettingsDaemon", msLeft());
+        if (daemon.kind != Outcome::Kind::Absent)
+            return daemon;
         return Outcome::absent(
             QStringLiteral("neither caja's desktop nor mate-settings-daemon is running"));
+    }
     }
     return Outcome::absent(QString());
 }
@@ -205,13 +205,14 @@ Outcome GioSettingsBackend::apply(const Request &request)
         });
     std::future<QString> result = task->get_future();
     std::thread([task] { (*task)(); }).detach();
-    if (result.wait_for(std::chrono::milliseconds(kDBusTimeoutMs)) != std::future_status::ready)
-        return Outcome::absent(
-            QStringLiteral("the settings store did not take the change within %1 ms")
-                .arg(kDBusTimeoutMs));
+    const int waitMs = msLeft();
+    if (result.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
+        return Outcome::refused(QStringLiteral("the settings store (dconf, over the session bus) "
+                                               "did not take the change within %1 ms")
+                                    .arg(waitMs));
     const QString problem = result.get();
     if (!problem.isEmpty())
-        return Outcome::absent(problem);
+        return Outcome::refused(problem);
     return Outcome::done();
 }
 

@@ -118,15 +118,15 @@ struct ScriptReply {
     QString text; // printed output, or the error
 };
 
-ScriptReply evaluate(GDBusConnection *bus, const QString &script)
+ScriptReply evaluate(GDBusConnection *bus, const QString &script, int timeoutMs)
 {
     const QByteArray utf8 = script.toUtf8();
     GError *error = nullptr;
     // Not started on demand: without a running Plasma there is nothing to set.
     Variant reply(g_dbus_connection_call_sync(
         bus, "org.kde.plasmashell", "/PlasmaShell", "org.kde.PlasmaShell", "evaluateScript",
-        g_variant_new("(s)", utf8.constData()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-        kDBusTimeoutMs, nullptr, &error));
+        g_variant_new("(s)", utf8.constData()), nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, timeoutMs,
+        nullptr, &error));
     Error owned(error);
     if (!reply)
         return {false, QString::fromUtf8(owned ? owned->message : "no reply")};
@@ -143,17 +143,17 @@ ScriptReply evaluate(GDBusConnection *bus, const QString &script)
 
 Outcome KdeBackend::probe()
 {
-    const SessionBus bus = openSessionBus(m_env);
+    const BusConnection bus = openSessionBus(m_env, msLeft());
     if (!bus)
-        return Outcome::absent(QStringLiteral("no session bus"));
-    return busNameOwned(bus.get(), "org.kde.plasmashell");
+        return bus.problem;
+    return busNameOwned(bus.get(), "org.kde.plasmashell", msLeft());
 }
 
 Outcome KdeBackend::apply(const Request &request)
 {
-    const SessionBus bus = openSessionBus(m_env);
+    const BusConnection bus = openSessionBus(m_env, msLeft());
     if (!bus)
-        return Outcome::absent(QStringLiteral("no session bus"));
+        return bus.problem;
     QString url;
     if (request.placement != Placement::None) {
         const CacheFile link = contentLink(
@@ -165,11 +165,11 @@ Outcome KdeBackend::apply(const Request &request)
     }
     // A Plasma that answers and refuses (widgets locked) is a failure of its
     // own: the root window it covers is not painted instead.
-    const ScriptReply set
-        = evaluate(bus.get(), plasmaScript(request.placement, url, backgroundColourName()));
+    const ScriptReply set = evaluate(
+        bus.get(), plasmaScript(request.placement, url, backgroundColourName()), msLeft());
     if (!set.ok)
         return Outcome::refused(QStringLiteral("Plasma refused the wallpaper: ") + set.text);
-    const ScriptReply back = evaluate(bus.get(), plasmaReadBackScript());
+    const ScriptReply back = evaluate(bus.get(), plasmaReadBackScript(), msLeft());
     if (!back.ok)
         return Outcome::refused(QStringLiteral("Plasma did not read the wallpaper back: ")
                                 + back.text);

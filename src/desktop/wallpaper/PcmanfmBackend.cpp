@@ -167,7 +167,7 @@ Outcome PcmanfmBackend::apply(const Request &request)
     const RunResult run = m_runner.run(program(), arguments);
     if (!run.ok)
         return Outcome::refused(run.reason);
-    return pollUntil([&] { return readBack(file.path); });
+    return pollUntil(deadline(), [&] { return readBack(file.path); });
 }
 
 } // namespace zentora::wallpaper

@@ -8,11 +8,11 @@ typedef struct _GDBusConnection GDBusConnection;
 
 namespace zentora::wallpaper {
 
-// Whether a program owns `name` on `bus` (asked with the usual time limit).
-// Done when it does; Absent with the reason otherwise.
-Outcome busNameOwned(GDBusConnection *bus, const char *name);
-// The same on the snapshot's session bus.
-Outcome busNameOwned(const Environment &env, const char *name);
+// Whether a program owns `name` on `bus`: Done when it does, Absent with the
+// reason when not, Refused when the bus does not answer within `timeoutMs`.
+Outcome busNameOwned(GDBusConnection *bus, const char *name, int timeoutMs = kDBusTimeoutMs);
+// The same on the snapshot's session bus, connecting included.
+Outcome busNameOwned(const Environment &env, const char *name, int timeoutMs = kDBusTimeoutMs);
 
 // Whether a desktop program's desktop window is shown on `display`: a mapped
 // window, a child of the root or of a window manager's frame, whose WM_CLASS

@@ -20,6 +20,9 @@ QString ProcessRunner::findProgram(const QString &program) const
 RunResult ProcessRunner::run(const QString &program, const QStringList &arguments,
                              int timeoutMs) const
 {
+    if (timeoutMs <= 0)
+        timeoutMs = msLeft(m_deadline);
+    const QDeadlineTimer end(timeoutMs); // starting and running together
     RunResult result;
     const QString executable = findProgram(program);
     if (executable.isEmpty()) {
@@ -52,7 +55,7 @@ RunResult ProcessRunner::run(const QString &program, const QStringList &argument
         result.reason = program + QStringLiteral(" did not start: ") + process.errorString();
         return result;
     }
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(msLeft(end))) {
         process.kill();
         process.waitForFinished(1000);
         result.reason = program + QStringLiteral(" did not finish within %1 ms").arg(timeoutMs);

@@ -2,7 +2,7 @@
 
 #include "desktop/wallpaper/Backend.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 
 #include <chrono>
 #include <thread>
@@ -10,15 +10,12 @@
 namespace zentora::wallpaper {
 
 // What a desktop program writes after being told arrives a little later
-// than its command line ends, so a read-back is repeated for a while.
-constexpr int kReadBackMs = 3000;
-
-template <class Check> Outcome pollUntil(Check check)
+// than its command line ends, so a read-back is repeated until it holds or
+// the request's time is up (checked once at least).
+template <class Check> Outcome pollUntil(const QDeadlineTimer &deadline, Check check)
 {
-    QElapsedTimer timer;
-    timer.start();
     Outcome outcome = check();
-    while (!outcome.isDone() && timer.elapsed() < kReadBackMs) {
+    while (!outcome.isDone() && !deadline.hasExpired()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         outcome = check();
     }

@@ -9,6 +9,7 @@ namespace {
 
 struct Pending {
     GDBusConnection *connection = nullptr;
+    QString error;
     bool finished = false;
     bool timedOut = false;
 };
@@ -16,7 +17,11 @@ struct Pending {
 void connected(GObject *, GAsyncResult *result, gpointer data)
 {
     auto *pending = static_cast<Pending *>(data);
-    pending->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
+    GError *error = nullptr;
+    pending->connection = g_dbus_connection_new_for_address_finish(result, &error);
+    Error owned(error);
+    if (owned)
+        pending->error = QString::fromUtf8(owned->message);
     pending->finished = true;
 }
 
@@ -28,13 +33,13 @@ gboolean timedOut(gpointer data)
 
 } // namespace
 
-SessionBus openSessionBus(const Environment &env)
+BusConnection openSessionBus(const Environment &env, int timeoutMs)
 {
     QByteArray address = env.dbusSessionBusAddress.toUtf8();
     if (address.isEmpty()) {
         gchar *found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (!found)
-            return nullptr;
+            return {nullptr, Outcome::absent(QStringLiteral("no session bus"))};
         address = found;
         g_free(found);
     }
@@ -49,7 +54,7 @@ SessionBus openSessionBus(const Environment &env)
     Pending pending;
     g_dbus_connection_new_for_address(address.constData(), flags, nullptr, cancellable, connected,
                                       &pending);
-    GSource *timer = g_timeout_source_new(kDBusTimeoutMs);
+    GSource *timer = g_timeout_source_new(guint(timeoutMs));
     g_source_set_callback(timer, timedOut, &pending, nullptr);
     g_source_attach(timer, context);
     while (!pending.finished) {
@@ -63,19 +68,32 @@ SessionBus openSessionBus(const Environment &env)
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
 
-    if (pending.connection)
+    const QString where = QString::fromUtf8(address);
+    if (pending.connection) {
         g_dbus_connection_set_exit_on_close(pending.connection, FALSE);
-    return SessionBus(pending.connection);
+        return {SessionBus(pending.connection), Outcome::done()};
+    }
+    if (pending.timedOut)
+        return {nullptr,
+                Outcome::refused(QStringLiteral("the session bus (%1) did not answer within %2 ms")
+                                     .arg(where)
+                                     .arg(timeoutMs))};
+    return {nullptr,
+            Outcome::absent(QStringLiteral("no session bus at %1: %2").arg(where, pending.error))};
 }
 
-Outcome busNameOwned(GDBusConnection *bus, const char *name)
+Outcome busNameOwned(GDBusConnection *bus, const char *name, int timeoutMs)
 {
     GError *error = nullptr;
-    Variant reply(g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-        kDBusTimeoutMs, nullptr, &error));
+    Variant reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                              "org.freedesktop.DBus", "NameHasOwner",
+                                              g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                              G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error));
     Error owned(error);
+    // A bus that does not answer cannot tell whether the desktop is there.
+    if (!reply && owned && g_error_matches(owned.get(), G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        return Outcome::refused(
+            QStringLiteral("the session bus did not answer within %1 ms").arg(timeoutMs));
     if (!reply)
         return Outcome::absent(QStringLiteral("the session bus did not answer: ")
                                + QString::fromUtf8(owned ? owned->message : "no reply"));
@@ -87,12 +105,13 @@ Outcome busNameOwned(GDBusConnection *bus, const char *name)
     return Outcome::done();
 }
 
-Outcome busNameOwned(const Environment &env, const char *name)
+Outcome busNameOwned(const Environment &env, const char *name, int timeoutMs)
 {
-    const SessionBus bus = openSessionBus(env);
+    const QDeadlineTimer deadline(timeoutMs);
+    const BusConnection bus = openSessionBus(env, timeoutMs);
     if (!bus)
-        return Outcome::absent(QStringLiteral("no session bus"));
-    return busNameOwned(bus.get(), name);
+        return bus.problem;
+    return busNameOwned(bus.get(), name, msLeft(deadline));
 }
 
 } // namespace zentora::wallpaper

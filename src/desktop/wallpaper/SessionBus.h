@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/wallpaper/Backend.h"
 #include "desktop/wallpaper/Environment.h"
 
 #include "desktop/wallpaper/GioInclude.h"
@@ -28,7 +29,16 @@ struct ErrorFree {
 using Error = std::unique_ptr<GError, ErrorFree>;
 
 // A private connection to the snapshot's session bus (not GLib's shared one,
-// so the address in `env` counts and nothing lingers); null when there is none.
-SessionBus openSessionBus(const Environment &env);
+// so the address in `env` counts and nothing lingers), or why there is none:
+// Absent when there is no bus to reach, Refused when one takes the
+// connection and does not answer within `timeoutMs` (a hung bus: whether a
+// desktop is there cannot be told).
+struct [[nodiscard]] BusConnection {
+    SessionBus bus;
+    Outcome problem;
+    explicit operator bool() const { return bool(bus); }
+    GDBusConnection *get() const { return bus.get(); }
+};
+BusConnection openSessionBus(const Environment &env, int timeoutMs = kDBusTimeoutMs);
 
 } // namespace zentora::wallpaper

@@ -49,23 +49,23 @@ QString errorText(const Error &error)
 }
 
 // Empty when xfconf took it; else xfconf's or the bus's words.
-QString setProperty(GDBusConnection *bus, const QString &property, GVariant *value)
+QString setProperty(GDBusConnection *bus, const QString &property, GVariant *value, int timeoutMs)
 {
     GError *error = nullptr;
     Variant reply(g_dbus_connection_call_sync(
         bus, "org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", "SetProperty",
         g_variant_new("(ssv)", kChannel, property.toUtf8().constData(), value), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, kDBusTimeoutMs, nullptr, &error));
+        G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error));
     Error owned(error);
     return reply ? QString() : property + QStringLiteral(": ") + errorText(owned);
 }
 
-Variant getProperty(GDBusConnection *bus, const QString &property)
+Variant getProperty(GDBusConnection *bus, const QString &property, int timeoutMs)
 {
     Variant reply(g_dbus_connection_call_sync(
         bus, "org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", "GetProperty",
         g_variant_new("(ss)", kChannel, property.toUtf8().constData()), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, kDBusTimeoutMs, nullptr, nullptr));
+        G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, nullptr));
     if (!reply)
         return nullptr;
     GVariant *value = nullptr;
@@ -84,101 +84,140 @@ GVariant *rgba(quint32 rgb)
     return g_variant_builder_end(&builder);
 }
 
+// What the channel holds under /backdrop, as far as it matters here.
+struct Backdrops {
+    QStringList properties;
+    bool singleWorkspace = false;
+    int singleWorkspaceNumber = 0;
+};
+
+void readBackdrops(GVariant *all, Backdrops &out)
+{
+    GVariantIter *iter = nullptr;
+    g_variant_get(all, "(a{sv})", &iter);
+    const gchar *name = nullptr;
+    GVariant *value = nullptr;
+    while (g_variant_iter_loop(iter, "{&sv}", &name, &value)) {
+        const QString property = QString::fromUtf8(name);
+        out.properties << property;
+        if (property == QLatin1String("/backdrop/single-workspace-mode")
+            && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+            out.singleWorkspace = g_variant_get_boolean(value);
+        else if (property == QLatin1String("/backdrop/single-workspace-number")
+                 && g_variant_is_of_type(value, G_VARIANT_TYPE_INT32))
+            out.singleWorkspaceNumber = g_variant_get_int32(value);
+    }
+    g_variant_iter_free(iter);
+}
+
+// Empty when the channel was read (or does not exist yet); else why xfconf
+// cannot be reached.
+QString fetchBackdrops(GDBusConnection *bus, int timeoutMs, Backdrops &out)
+{
+    GError *error = nullptr;
+    Variant all(g_dbus_connection_call_sync(
+        bus, "org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", "GetAllProperties",
+        g_variant_new("(ss)", kChannel, "/backdrop"), G_VARIANT_TYPE("(a{sv})"),
+        G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &error));
+    Error owned(error);
+    if (all) {
+        readBackdrops(all.get(), out);
+        return QString();
+    }
+    // A channel or folder that does not exist yet is xfconf's own error;
+    // anything else means xfconf cannot be reached.
+    gchar *remote = owned ? g_dbus_error_get_remote_error(owned.get()) : nullptr;
+    const bool fromXfconf = remote && g_str_has_prefix(remote, "org.xfce.Xfconf.Error");
+    g_free(remote);
+    return fromXfconf ? QString() : QStringLiteral("xfconf did not answer: ") + errorText(owned);
+}
+
+int imageStyle(Placement placement)
+{
+    switch (placement) {
+    case Placement::Centre:
+        return 1;
+    case Placement::Tile:
+        return 2;
+    case Placement::None:
+        break;
+    }
+    return 0;
+}
+
+// Writes one backdrop folder's properties; empty when xfconf took them all.
+QString writeFolder(GDBusConnection *bus, const QString &folder, const Request &request,
+                    const QDeadlineTimer &deadline)
+{
+    QStringList problems;
+    const auto set = [&](const char *name, GVariant *value) {
+        problems << setProperty(bus, folder + QLatin1String(name), value, msLeft(deadline));
+    };
+    // xfdesktop loads the picture again for every property that changes,
+    // and two loads at once can crash it (xfdesktop 4.18). With no picture
+    // shown nothing is loaded: the picture's properties change under style
+    // "none", and the one load comes with the last write.
+    set("image-style", g_variant_new_int32(0));
+    if (request.placement != Placement::Tile) {
+        set("color-style", g_variant_new_int32(0));
+        set("rgba1", rgba(kBackgroundColour));
+    }
+    if (request.placement != Placement::None) {
+        set("last-image", g_variant_new_string(request.path.toUtf8().constData()));
+        set("image-style", g_variant_new_int32(imageStyle(request.placement)));
+    }
+    problems.removeAll(QString());
+    return problems.isEmpty()
+        ? QString()
+        : QStringLiteral("xfconf refused ") + problems.join(QStringLiteral("; "));
+}
+
+// Reads back what xfdesktop will read; empty when it is what was written.
+QString readBackFolder(GDBusConnection *bus, const QString &folder, const Request &request,
+                       const QDeadlineTimer &deadline)
+{
+    const int style = imageStyle(request.placement);
+    const Variant style32
+        = getProperty(bus, folder + QLatin1String("image-style"), msLeft(deadline));
+    if (!style32 || !g_variant_is_of_type(style32.get(), G_VARIANT_TYPE_INT32)
+        || g_variant_get_int32(style32.get()) != style)
+        return folder + QStringLiteral("image-style does not read back as %1").arg(style);
+    if (request.placement == Placement::None)
+        return QString();
+    const Variant image = getProperty(bus, folder + QLatin1String("last-image"), msLeft(deadline));
+    if (!image || !g_variant_is_of_type(image.get(), G_VARIANT_TYPE_STRING)
+        || request.path.toUtf8() != g_variant_get_string(image.get(), nullptr))
+        return folder + QStringLiteral("last-image does not read back as ") + request.path;
+    return QString();
+}
+
 } // namespace
 
 Outcome XfceBackend::probe()
 {
-    const SessionBus bus = openSessionBus(m_env);
+    const BusConnection bus = openSessionBus(m_env, msLeft());
     if (!bus)
-        return Outcome::absent(QStringLiteral("no session bus"));
-    return busNameOwned(bus.get(), "org.xfce.xfdesktop");
+        return bus.problem;
+    return busNameOwned(bus.get(), "org.xfce.xfdesktop", msLeft());
 }
 
 Outcome XfceBackend::apply(const Request &request)
 {
-    const SessionBus bus = openSessionBus(m_env);
+    const BusConnection bus = openSessionBus(m_env, msLeft());
     if (!bus)
-        return Outcome::absent(QStringLiteral("no session bus"));
-
-    GError *error = nullptr;
-    Variant all(g_dbus_connection_call_sync(
-        bus.get(), "org.xfce.Xfconf", "/org/xfce/Xfconf", "org.xfce.Xfconf", "GetAllProperties",
-        g_variant_new("(ss)", kChannel, "/backdrop"), G_VARIANT_TYPE("(a{sv})"),
-        G_DBUS_CALL_FLAGS_NONE, kDBusTimeoutMs, nullptr, &error));
-    Error owned(error);
-    QStringList existing;
-    bool singleWorkspace = false;
-    int singleWorkspaceNumber = 0;
-    if (all) {
-        GVariantIter *iter = nullptr;
-        g_variant_get(all.get(), "(a{sv})", &iter);
-        const gchar *name = nullptr;
-        GVariant *value = nullptr;
-        while (g_variant_iter_loop(iter, "{&sv}", &name, &value)) {
-            const QString property = QString::fromUtf8(name);
-            existing << property;
-            if (property == QLatin1String("/backdrop/single-workspace-mode")
-                && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
-                singleWorkspace = g_variant_get_boolean(value);
-            else if (property == QLatin1String("/backdrop/single-workspace-number")
-                     && g_variant_is_of_type(value, G_VARIANT_TYPE_INT32))
-                singleWorkspaceNumber = g_variant_get_int32(value);
-        }
-        g_variant_iter_free(iter);
-    } else {
-        // A channel or folder that does not exist yet is xfconf's own error;
-        // anything else means xfconf cannot be reached.
-        gchar *remote = owned ? g_dbus_error_get_remote_error(owned.get()) : nullptr;
-        const bool fromXfconf = remote && g_str_has_prefix(remote, "org.xfce.Xfconf.Error");
-        g_free(remote);
-        if (!fromXfconf)
-            return Outcome::refused(QStringLiteral("xfconf did not answer: ") + errorText(owned));
-    }
-
-    const QStringList folders = xfconfBackdropFolders(existing, randrOutputNames(m_env.display),
-                                                      singleWorkspace, singleWorkspaceNumber);
-    const int style = request.placement == Placement::Centre ? 1
-        : request.placement == Placement::Tile               ? 2
-                                                             : 0;
-    const QByteArray path = request.path.toUtf8();
+        return bus.problem;
+    Backdrops backdrops;
+    if (const QString problem = fetchBackdrops(bus.get(), msLeft(), backdrops); !problem.isEmpty())
+        return Outcome::refused(problem);
+    const QStringList folders
+        = xfconfBackdropFolders(backdrops.properties, randrOutputNames(m_env.display),
+                                backdrops.singleWorkspace, backdrops.singleWorkspaceNumber);
     for (const QString &folder : folders) {
-        QStringList problems;
-        // xfdesktop loads the picture again for every property that changes,
-        // and two loads at once can crash it (xfdesktop 4.18). With no
-        // picture shown nothing is loaded: the picture's properties change
-        // under style "none", and the one load comes with the last write.
-        problems << setProperty(bus.get(), folder + QLatin1String("image-style"),
-                                g_variant_new_int32(0));
-        if (request.placement != Placement::Tile) {
-            problems << setProperty(bus.get(), folder + QLatin1String("color-style"),
-                                    g_variant_new_int32(0));
-            problems << setProperty(bus.get(), folder + QLatin1String("rgba1"),
-                                    rgba(kBackgroundColour));
-        }
-        if (request.placement != Placement::None) {
-            problems << setProperty(bus.get(), folder + QLatin1String("last-image"),
-                                    g_variant_new_string(path.constData()));
-            problems << setProperty(bus.get(), folder + QLatin1String("image-style"),
-                                    g_variant_new_int32(style));
-        }
-        problems.removeAll(QString());
-        if (!problems.isEmpty())
-            return Outcome::refused(QStringLiteral("xfconf refused ")
-                                    + problems.join(QStringLiteral("; ")));
-
-        // Read back what xfdesktop will read.
-        const Variant style32 = getProperty(bus.get(), folder + QLatin1String("image-style"));
-        if (!style32 || !g_variant_is_of_type(style32.get(), G_VARIANT_TYPE_INT32)
-            || g_variant_get_int32(style32.get()) != style)
-            return Outcome::refused(
-                folder + QStringLiteral("image-style does not read back as %1").arg(style));
-        if (request.placement != Placement::None) {
-            const Variant image = getProperty(bus.get(), folder + QLatin1String("last-image"));
-            if (!image || !g_variant_is_of_type(image.get(), G_VARIANT_TYPE_STRING)
-                || path != g_variant_get_string(image.get(), nullptr))
-                return Outcome::refused(folder + QStringLiteral("last-image does not read back as ")
-                                        + request.path);
-        }
+        QString problem = writeFolder(bus.get(), folder, request, deadline());
+        if (problem.isEmpty())
+            problem = readBackFolder(bus.get(), folder, request, deadline());
+        if (!problem.isEmpty())
+            return Outcome::refused(problem);
     }
     return Outcome::done();
 }
