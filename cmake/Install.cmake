@@ -27,13 +27,8 @@ install(FILES ${ZENTORA_PACKAGING_DIR}/${ZENTORA_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # At login, `zentora --restore` sets the last wallpaper again where the session
-# keeps none (bare X11 window managers, sway, LXQt's mode). XDG autostart
-# entries live in /etc/xdg/autostart for a /usr install, else below the prefix.
-if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  set(ZENTORA_AUTOSTART_DIR /etc/xdg/autostart)
-else()
-  set(ZENTORA_AUTOSTART_DIR ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
-endif()
+# keeps none (bare X11 window managers, sway, LXQt's mode); its folder is
+# chosen with the others in the top CMakeLists.txt.
 install(FILES ${ZENTORA_PACKAGING_DIR}/zentora-restore.desktop DESTINATION ${ZENTORA_AUTOSTART_DIR})
 if(IS_ABSOLUTE ${ZENTORA_AUTOSTART_DIR})
   # A package's files under /etc are the administrator's to change: dpkg

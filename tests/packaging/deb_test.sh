@@ -4,11 +4,11 @@
 # dependencies, files owned by root, and the help file in the folder the
 # program was built to look in.
 #
-# usage: deb_test.sh BUILD_DIR VERSION INSTALL_PREFIX DATADIR MODULEDIR
+# usage: deb_test.sh BUILD_DIR VERSION INSTALL_PREFIX DATADIR MODULEDIR [AUTOSTART_DIR]
 set -uo pipefail
 
 build=${1:?build dir} version=${2:?version} prefix=${3:?install prefix} datadir=${4:?data dir}
-moduledir=${5:?module dir}
+moduledir=${5:?module dir} autostart_dir=${6:-}
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -71,6 +71,18 @@ if [ ! -f "$tmp/root$datadir/ZENTORA.HLP" ]; then
     found=$(cd "$tmp/root" && find . -name ZENTORA.HLP | sed 's/^\.//')
     fail "the program looks for its help in $datadir, the package puts it at '${found:-nowhere}'"
 fi
+
+# The autostart entry under /etc is a conffile, kept after `apt remove`:
+# TryExec keeps a login from running the removed program.
+case $autostart_dir in
+/*)
+    entry=$autostart_dir/zentora-restore.desktop
+    [ -s "$tmp/root$entry" ] || fail "package lacks $entry"
+    grep -qx 'TryExec=zentora' "$tmp/root$entry" 2>/dev/null || fail "$entry has no TryExec=zentora"
+    dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles 2>/dev/null | grep -qx "$entry" ||
+        fail "$entry is not a conffile"
+    ;;
+esac
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -1,30 +1,37 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop and a
-# user meet there: every file in its place, a valid desktop entry, valid
-# AppStream data, a manual that renders, and the installed program answering
-# --version and --help without a display.
+# user meet there: every file in its place, a valid desktop entry, an
+# autostart entry where sessions read it, valid AppStream data, a manual that
+# renders, and the installed program answering --version and --help without
+# a display.
 #
-# usage: install_test.sh BUILD_DIR VERSION [lenient|strict] [LIBDIR]
+# usage: install_test.sh BUILD_DIR VERSION [lenient|strict] [LIBDIR] [AUTOSTART_DIR]
 #   lenient: --version/--help are checked only once the program accepts them
 #   strict:  the program must accept them
 #   LIBDIR:  the library folder below the prefix (lib/<triplet> on Debian)
+#   AUTOSTART_DIR: where the build puts its autostart entry (absolute, or
+#                  below the prefix)
 set -uo pipefail
 
 build=${1:?build dir} version=${2:?version} cli_mode=${3:-lenient} libdir=${4:-lib}
+autostart_dir=${5:-etc/xdg/autostart}
 app_id=org.zentora.Zentora
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# DESTDIR catches what the build installs outside its prefix (/etc).
+destdir=$tmp/root
 prefix=$tmp/usr
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 note() { echo "NOTE: $*"; }
 
-if ! cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+if ! DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
     cat "$tmp/install.log"
     echo "FAIL: cmake --install $build --prefix $prefix"
     exit 1
 fi
+prefix=$destdir$prefix
 
 # --- files in place ----------------------------------------------------------
 bin=$prefix/bin/zentora
@@ -106,6 +113,33 @@ if [ -f "$desktop" ]; then
     [ "$icon" = "$app_id" ] || fail "Icon '$icon' is not $app_id"
     [ -s "$hicolor/scalable/apps/$icon.svg" ] || [ -s "$hicolor/48x48/apps/$icon.png" ] ||
         fail "Icon '$icon' names no installed icon"
+fi
+
+# --- autostart entry -----------------------------------------------------------
+# Sessions read autostart entries from /etc/xdg/autostart (and ~/.config):
+# a system-wide build puts it there; the entry names a program that may be
+# gone after its package is removed (a conffile stays), so TryExec guards it.
+case $autostart_dir in
+/*) autostart=$destdir$autostart_dir/zentora-restore.desktop ;;
+*) autostart=$prefix/$autostart_dir/zentora-restore.desktop ;;
+esac
+if [ ! -s "$autostart" ]; then
+    fail "no autostart entry at ${autostart#"$destdir"}"
+else
+    if ! desktop-file-validate "$autostart" >"$tmp/dfv-auto.log" 2>&1 || [ -s "$tmp/dfv-auto.log" ]; then
+        cat "$tmp/dfv-auto.log"
+        fail "desktop-file-validate rejects the autostart entry"
+    fi
+    [ "$(sed -n 's/^TryExec=//p' "$autostart")" = zentora ] ||
+        fail "the autostart entry has no TryExec=zentora"
+    [ "$(sed -n 's/^Exec=//p' "$autostart")" = "zentora --restore" ] ||
+        fail "the autostart entry does not run zentora --restore"
+    [ -x "$prefix/bin/zentora" ] || fail "the autostart entry's zentora is not installed"
+fi
+configured_prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+if [ "$configured_prefix" = /usr ] || [ "$configured_prefix" = /usr/local ]; then
+    [ "$autostart_dir" = /etc/xdg/autostart ] ||
+        fail "a $configured_prefix build puts its autostart entry in $autostart_dir, which sessions do not read"
 fi
 
 # --- AppStream metadata ------------------------------------------------------
