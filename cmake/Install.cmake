@@ -12,9 +12,10 @@ set(ZENTORA_APP_ID org.zentora.Zentora)
 set(ZENTORA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 
 install(TARGETS zentora_app RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The windows and the desktops' backends, which the program loads when it
-# needs them, from the folder it finds from its own (bin/../lib/…/zentora).
-install(TARGETS zentora_gui zentora_desktops LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zentora)
+# The windows, the desktops' backends and the reader of pictures other than
+# BMP, which the program loads when it needs them, from the folder it finds
+# from its own (bin/../lib/…/zentora).
+install(TARGETS zentora_gui zentora_desktops zentora_pictures LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/zentora)
 
 # The program finds it here from its own folder (bin/../share/zentora) when
 # there is no help file beside it.
@@ -84,8 +85,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's own file, font and colour dialogs speak Japanese only with Qt's
-# translations (the computed library dependencies are added to this).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+# translations (the computed library dependencies are added to this). WebP
+# and TIFF wallpapers are read by Qt's image format plugins.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n, qt6-image-formats-plugins")
 # Japanese menus and messages need a Japanese font to be readable; a Wayland
 # session needs Qt's Wayland plugin (without it the program uses Xwayland,
 # or says what is missing).

@@ -8,8 +8,9 @@ packages=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
   libglib2.0-dev libxcb1-dev libxcb-randr0-dev
-  # run: a Japanese font for the user interface
-  fonts-ipafont-gothic
+  # run: a Japanese font for the user interface; Qt's readers of WebP and
+  # TIFF wallpapers
+  fonts-ipafont-gothic qt6-image-formats-plugins
   # tests: a Latin desktop font wider than the design's, for the captions
   fonts-dejavu-core
   # Qt's own dialogs (file, colour) in Japanese
@@ -20,6 +21,8 @@ packages=(
   # tests: the desktops' own programs, run headless (an unprivileged user
   # for sway comes from passwd's useradd and util-linux's runuser)
   openbox picom xfdesktop4 xfwm4 pcmanfm pcmanfm-qt caja sway swaybg grim passwd util-linux
+  # tests: independent decoders of the pictures' corpus
+  python3-pil imagemagick
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

@@ -27,10 +27,17 @@ void tell(CommandLineContext &ctx, const QString &text, const QString &caption)
         ctx.headlessMessage(text, caption);
 }
 
+// The design's message, with the reason as its second line: on the screen
+// and on stderr.
 int failed(CommandLineContext &ctx, const QString &reason)
 {
-    tell(ctx, kFailed, kError);
-    ctx.printReason(reason);
+    const QString text = reason.isEmpty() ? kFailed : kFailed + QStringLiteral("\r\n") + reason;
+    if (ctx.ui.canShow()) {
+        ctx.ui.stop(text, kError);
+        ctx.printReason(reason);
+    } else {
+        ctx.headlessMessage(text, kError);
+    }
     return 1;
 }
 
@@ -68,7 +75,7 @@ int runCommandLine(CommandLineContext &ctx, const QString &argument)
         return 0;
     if (*placement == store::Placement::AskEachTime) {
         // A file that cannot be set fails at once, before anything is asked.
-        const wallpaper::PictureCheck picture = wallpaper::checkPicture(path);
+        const wallpaper::PictureCheck picture = wallpaper::checkPicture(path, ctx.readOther);
         if (!picture)
             return failed(ctx, picture.reason);
         if (!ctx.ui.canShow()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/wallpaper/Picture.h"
 #include "store/Placement.h"
 
 #include <QString>
@@ -50,6 +51,9 @@ struct CommandLineContext {
         = [](const QString &, const QString &) {};
     // Why the wallpaper was not set, for the standard error.
     std::function<void(const QString &)> printReason = [](const QString &) {};
+    // Reads pictures other than BMP: by default the pictures' module, loaded
+    // only for such a file.
+    wallpaper::OtherFormatReader readOther = &wallpaper::readOtherFormatLoaded;
 };
 
 // The command-line mode: sets the wallpaper named by `argument` in the

@@ -6,6 +6,7 @@
 #include "desktop/Prompts.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 #include "desktop/wallpaper/Screen.h"
 #include "ui/MainWindow.h"
 #include "ui/PlacementDialog.h"
@@ -81,7 +82,8 @@ int runWindow(int argc, char *argv[])
     // The desktops' backends that need GIO are loaded when one is tried, not
     // before the window shows.
     wallpaper::DesktopWallpaperSetter setter(wallpaper::Environment::fromProcess(),
-                                             &wallpaper::makeLoadedBackend);
+                                             &wallpaper::makeLoadedBackend,
+                                             &wallpaper::readOtherFormatWithQt);
     StartupContext ctx{prompts, setter};
     ctx.programDir = programDir();
     ctx.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");

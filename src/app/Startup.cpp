@@ -4,6 +4,7 @@
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
 #include "desktop/Prompts.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 #include "layout/Layout.h"
 #include "layout/Twips.h"
 #include "store/Catalogue.h"
@@ -178,6 +179,7 @@ int runCommandLine(StartupContext &ctx, const QString &argument)
     cli.workingDir = ctx.workingDir;
     cli.headlessMessage = ctx.headlessMessage;
     cli.printReason = ctx.printReason;
+    cli.readOther = &wallpaper::readOtherFormatWithQt; // Qt Gui is here already
     return runCommandLine(cli, argument);
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/Prompts.h"
 #include "desktop/wallpaper/PictureCheck.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 #include "desktop/wallpaper/WallpaperSetter.h"
 #include "ui/Logging.h"
 #include "ui/PlacementDialog.h"
@@ -12,8 +13,10 @@ namespace {
 
 ApplyReport failed(desktop::Prompts &prompts, const QString &reason)
 {
-    prompts.message(QStringLiteral("壁紙の変更に失敗しました。"), desktop::MessageStyle::StopOk,
-                    QStringLiteral("エラー"));
+    // The design's message, and why as its second line.
+    const QString failedText = QStringLiteral("壁紙の変更に失敗しました。");
+    prompts.message(reason.isEmpty() ? failedText : failedText + QStringLiteral("\r\n") + reason,
+                    desktop::MessageStyle::StopOk, QStringLiteral("エラー"));
     return {ApplyOutcome::Failed, reason};
 }
 
@@ -27,7 +30,8 @@ ApplyReport applyEntry(const WallpaperRequest &request, wallpaper::WallpaperSett
     store::Placement placement = *request.placement;
     if (placement == store::Placement::AskEachTime) {
         // Never a question about a file that cannot be set.
-        const wallpaper::PictureCheck picture = wallpaper::checkPicture(request.path);
+        const wallpaper::PictureCheck picture
+            = wallpaper::checkPicture(request.path, &wallpaper::readOtherFormatWithQt);
         if (!picture) {
             qCWarning(lcUi) << "not a picture to set:" << request.path << picture.reason;
             return failed(prompts, picture.reason);

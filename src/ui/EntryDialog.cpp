@@ -1,14 +1,17 @@
 #include "ui/EntryDialog.h"
 
 #include "desktop/Prompts.h"
+#include "desktop/wallpaper/Backend.h"
+#include "desktop/wallpaper/Picture.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 #include "layout/Controls.h"
 #include "layout/Twips.h"
 #include "store/EntryLine.h"
 #include "store/Profile.h"
 #include "ui/AfterFirstPaint.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace zentora::ui {
 
@@ -83,6 +87,28 @@ protected:
 private:
     std::function<void()> m_onEnter;
 };
+
+// The picture's pixels for the preview box: every pixel up to kPreviewSide
+// on the longer side, every n-th beyond (the box is far smaller), so that a
+// large picture is not copied whole once more.
+constexpr int kPreviewSide = 1024;
+
+QImage previewImage(const wallpaper::Picture &picture)
+{
+    const int step
+        = (std::max(picture.width(), picture.height()) + kPreviewSide - 1) / kPreviewSide;
+    const int width = (picture.width() + step - 1) / step;
+    const int height = (picture.height() + step - 1) / step;
+    QImage image(width, height, QImage::Format_RGB32);
+    std::vector<quint32> row(size_t(picture.width()));
+    for (int y = 0; y < height; ++y) {
+        picture.readRow(y * step, 0, picture.width(), row.data());
+        auto *out = reinterpret_cast<quint32 *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            out[x] = row[size_t(x) * size_t(step)];
+    }
+    return image;
+}
 
 QLineEdit *makeField(const layout::design::ControlDesign &d, QLabel *caption,
                      std::function<void()> onEnter, QWidget *parent)
@@ -155,23 +181,25 @@ EntryDialog::EntryDialog(desktop::Prompts &prompts, const QString &path, const E
     placementButton(initial.placement)->setChecked(true);
 
     // The preview is read once the dialog is up: decoding the picture need
-    // not hold up the dialog's opening. Only a regular file is read: a named
-    // pipe or a device that carries a picture's name would never end.
-    afterFirstPaint(this, [this] {
-        QPixmap picture;
-        if (QFileInfo(m_path).isFile() && picture.load(m_path)) {
-            m_preview->setPixmap(picture);
-            return;
-        }
-        // Why the box stays empty: a catalogue brought over from elsewhere
-        // names files that are not here.
-        m_preview->setAlignment(Qt::AlignCenter);
-        m_preview->setWordWrap(true);
-        m_preview->setText(QFileInfo(m_path).isFile() ? QStringLiteral("画像を読み込めません")
-                                                      : QStringLiteral("ファイルが見つかりません"));
-    });
+    // not hold up the dialog's opening.
+    afterFirstPaint(this, [this] { showPreview(); });
 
     m_title->setFocus(Qt::OtherFocusReason);
+}
+
+void EntryDialog::showPreview()
+{
+    // Decoded as the wallpaper would be: what shows here is what the desktop
+    // gets, and a file that cannot be set says why instead.
+    const wallpaper::LoadedPicture loaded = wallpaper::Picture::load(
+        m_path, wallpaper::kBackgroundColour, &wallpaper::readOtherFormatWithQt);
+    if (loaded.result == wallpaper::LoadResult::Ok) {
+        m_preview->setPixmap(QPixmap::fromImage(previewImage(loaded.picture)));
+        return;
+    }
+    m_preview->setAlignment(Qt::AlignCenter);
+    m_preview->setWordWrap(true);
+    m_preview->setText(loaded.reason);
 }
 
 QRadioButton *EntryDialog::placementButton(Placement placement) const

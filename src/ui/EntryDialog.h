@@ -57,6 +57,7 @@ protected:
 
 private:
     void save();
+    void showPreview();
     void refuse(const QString &message, QLineEdit *field);
     [[nodiscard]] store::Placement chosenPlacement() const;
 

@@ -136,7 +136,8 @@ void TestCommandLine::failureIsReported()
     driver.then([](QWidget *d) { QTest::keyClick(d, Qt::Key_Return); });
     QCOMPARE(app::runCommandLine(h.ctx, picture), 1);
     QCOMPARE(h.prompts.messageLines(),
-             QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。")});
+             QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。\r\n"
+                                        "recording: told to refuse")});
     QCOMPARE(reasons.size(), 1); // the setter's reason, for the standard error
     QVERIFY(!QFile::exists(h.settingsPath()));
 
@@ -146,9 +147,10 @@ void TestCommandLine::failureIsReported()
     const QString text = h.dir.filePath(QStringLiteral("text.bmp"));
     QVERIFY(writeFile(text, "not a picture\n"));
     QCOMPARE(app::runCommandLine(h.ctx, text), 1);
+    const QString why = QStringLiteral("画像ファイルではありません - ") + text;
     QCOMPARE(h.prompts.messageLines(),
-             QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。")});
-    QCOMPARE(reasons.size(), 1);
+             QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。\r\n") + why});
+    QCOMPARE(reasons, QStringList{why});
     QCOMPARE(h.setter.calls.size(), 1);
 }
 
@@ -180,10 +182,12 @@ void TestCommandLine::withoutAScreen_data()
         << "中止|表示位置が登録されていないため、表示方法を選べる画面が必要です。" << 1
         << QStringList();
     QTest::newRow("a missing file fails before anything is asked")
-        << "@/p/gone.bmp" << true << "エラー|壁紙の変更に失敗しました。" << 1 << QStringList();
+        << "@/p/gone.bmp" << true
+        << "エラー|壁紙の変更に失敗しました。\r\nファイルが見つかりません - @/p/gone.bmp" << 1
+        << QStringList();
     QTest::newRow("the desktop refuses")
-        << "@/p/c.bmp" << false << "エラー|壁紙の変更に失敗しました。" << 1
-        << QStringList{"@/p/c.bmp|centred"};
+        << "@/p/c.bmp" << false << "エラー|壁紙の変更に失敗しました。\r\nrecording: told to refuse"
+        << 1 << QStringList{"@/p/c.bmp|centred"};
     QTest::newRow("set") << "@/p/c.bmp" << true << "" << 0 << QStringList{"@/p/c.bmp|centred"};
 }
 

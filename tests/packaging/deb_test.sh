@@ -63,7 +63,7 @@ for f in "$prefix/bin/zentora" \
          "$prefix/share/icons/hicolor/48x48/apps/org.zentora.Zentora.png" \
          "$prefix/share/man/man1/zentora.1" \
          "$moduledir/libzentora-gui.so" \
-         "$moduledir/libzentora-desktops.so"; do
+         "$moduledir/libzentora-desktops.so" "$moduledir/libzentora-pictures.so"; do
     [ -s "$tmp/root$f" ] || fail "package lacks $f"
 done
 [ -x "$tmp/root$prefix/bin/zentora" ] || fail "packaged program is not executable"

@@ -67,7 +67,7 @@ grep -q '<svg' "$hicolor/scalable/apps/$app_id.svg" 2>/dev/null ||
 # The modules the program loads when it shows a window or meets a desktop
 # that needs GIO.
 modules=$prefix/$libdir/zentora
-for module in libzentora-gui.so libzentora-desktops.so; do
+for module in libzentora-gui.so libzentora-desktops.so libzentora-pictures.so; do
     [ -s "$modules/$module" ] || fail "missing or empty: ${modules#"$prefix"/}/$module"
     if [ -f "$modules/$module" ]; then
         readelf -d "$modules/$module" 2>/dev/null | grep -E 'R(UN)?PATH' | grep -qF "$build" &&

@@ -523,7 +523,7 @@ void TestEntryDialog::preview_data()
     QTest::newRow("readable bitmap") << "Umi.BMP" << true << "";
     QTest::newRow("the path in other letter case")
         << "umi.bmp" << false << "ファイルが見つかりません";
-    QTest::newRow("not a bitmap") << "broken.bmp" << false << "画像を読み込めません";
+    QTest::newRow("not a bitmap") << "broken.bmp" << false << "画像のデータが途中で切れています";
     QTest::newRow("missing file") << "gone.bmp" << false << "ファイルが見つかりません";
 }
 

@@ -765,8 +765,10 @@ void TestMainWindow::applyFailureShowsOnce()
     Window win;
     win.h.setter.succeeds = false;
     win.doubleClick(QStringLiteral("Centre"));
+    // The design's message, and the setter's reason as its second line.
     QCOMPARE(win.h.prompts.messageLines(),
-             QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。")});
+             QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。\r\n"
+                                        "recording: told to refuse")});
 }
 
 void TestMainWindow::popupPlacement_data()

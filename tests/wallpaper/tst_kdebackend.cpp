@@ -261,7 +261,7 @@ private slots:
     {
         // Plasma keeps showing the old picture for a path it knows.
         const QString file = bmp(QStringLiteral("same.bmp"), bmpwriter::quadrants(8, 8));
-        LoadedPicture first = Picture::load(file, 0);
+        LoadedPicture first = Picture::load(file, 0, nullptr);
         QVERIFY(applyInBackground({Placement::Centre, file, &first.picture}, env).isDone());
         const QString firstUrl = shell.desktops.first().at(1);
         QVERIFY(applyInBackground({Placement::Centre, file, &first.picture}, env).isDone());
@@ -270,7 +270,7 @@ private slots:
         QVERIFY(bmp(QStringLiteral("same.bmp"),
                     bmpwriter::quadrants(8, 8, 0xff00ffff, 0xff00ffff, 0xff00ffff, 0xff00ffff))
                 == file);
-        LoadedPicture second = Picture::load(file, 0);
+        LoadedPicture second = Picture::load(file, 0, nullptr);
         QVERIFY(applyInBackground({Placement::Centre, file, &second.picture}, env).isDone());
         const QString secondUrl = shell.desktops.first().at(1);
         QVERIFY(secondUrl != firstUrl);

@@ -254,7 +254,7 @@ private slots:
         QFETCH(bool, tiled);
         const QImage image = bmpwriter::quadrants(picture.width(), picture.height());
         const QString path = bmp(QStringLiteral("sp.bmp"), image);
-        const LoadedPicture loaded = Picture::load(path, 0);
+        const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
         const Request request{tiled ? zentora::wallpaper::Placement::Tile
                                     : zentora::wallpaper::Placement::Centre,

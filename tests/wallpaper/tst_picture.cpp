@@ -1,6 +1,7 @@
 #include "BmpWriter.h"
 
 #include "desktop/wallpaper/Picture.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -160,7 +161,7 @@ private slots:
         const QString path = writeFile(QStringLiteral("p%1-%2.bmp").arg(bitCount).arg(int(kind)),
                                        bmpwriter::encode(expected, bitCount, kind));
         QVERIFY(!path.isEmpty());
-        const LoadedPicture loaded = Picture::load(path, 0);
+        const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
         const Picture &picture = loaded.picture;
         const QImage got = toImage(picture);
@@ -181,8 +182,9 @@ private slots:
         }
     }
 
-    // Every kind of BMP decodes to what Qt's own reader makes of it (laid on
-    // the background where it has alpha, as the desktops show it).
+    // The kinds of BMP where Qt's own reader is right decode to what it makes
+    // of them (laid on the background where there is alpha, as the desktops
+    // show it).
     void matchesQtsReader_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -198,9 +200,6 @@ private slots:
         b.palette = colours(2);
         b.pixels = rows(7, 5, 1, 1);
         add("1 bit", b);
-        b.coloursUsed = 1;
-        b.palette = colours(1);
-        add("1 bit, one colour in the palette", b);
         b = {};
         b.bitCount = 4;
         b.palette = colours(16);
@@ -262,18 +261,9 @@ private slots:
                                        "0001");
         add("RLE4", b);
 
-        b = {};
-        b.bitCount = 16;
-        b.pixels = rows(7, 5, 16, 4);
-        add("16 bits, 5-5-5", b);
-        b.compression = 3;
-        b.masks = {0xf800, 0x07e0, 0x001f};
-        add("16 bits, 5-6-5 bit fields", b);
-        b.masks = {0x00e0, 0x001c, 0x0003};
-        add("16 bits, 3-3-2 bit fields", b);
-        b.infoSize = 124;
-        b.masks = {0x0f00, 0x00f0, 0x000f, 0xf000};
-        add("16 bits, 4-4-4-4 with alpha", b);
+        // 16 bits and channels wider than 8 bits are not compared with Qt's
+        // reader, which widens 5 bits to 248 and makes 10 bits black: the
+        // picture corpus checks them against another decoder.
 
         b = {};
         b.bitCount = 24;
@@ -289,8 +279,6 @@ private slots:
         b.compression = 3;
         b.masks = {0x000000ff, 0x0000ff00, 0x00ff0000};
         add("32 bits, bit fields in another order", b);
-        b.masks = {0x3ff00000, 0x000ffc00, 0x000003ff};
-        add("32 bits, ten bits a channel", b);
         b.infoSize = 124;
         b.masks = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
         add("32 bits, alpha (version 5 header)", b);
@@ -350,7 +338,7 @@ private slots:
         }
 
         const QString path = writeFile(QStringLiteral("qt.bmp"), file);
-        const LoadedPicture loaded = Picture::load(path, background);
+        const LoadedPicture loaded = Picture::load(path, background, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
         const QImage got = toImage(loaded.picture);
         QCOMPARE(got.size(), expected.size());
@@ -371,7 +359,7 @@ private slots:
     {
         const QImage image = bmpwriter::quadrants(10, 4);
         const QString path = writeFile(QStringLiteral("part.bmp"), bmpwriter::encode(image, 24));
-        const LoadedPicture loaded = Picture::load(path, 0);
+        const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
         const Picture &picture = loaded.picture;
         quint32 row[4] = {};
@@ -396,7 +384,7 @@ private slots:
         const QImage image = bmpwriter::quadrants(600, 400);
         const QString path
             = writeFile(QStringLiteral("rewritten.bmp"), bmpwriter::encode(image, 24));
-        const LoadedPicture loaded = Picture::load(path, 0);
+        const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
         QFile file(path);
         if (truncate) {
@@ -410,13 +398,18 @@ private slots:
         QCOMPARE(toImage(loaded.picture), image);
     }
 
-    // Only BMP files are wallpapers: another format under a .bmp name is
-    // refused rather than half read.
-    void otherFormatsAreRefused()
+    // A file is read by its content, not its name: a PNG named .bmp is a
+    // PNG, read where a reader of other formats is at hand and named where not.
+    void otherFormatsByContent()
     {
-        const QString path = dir.filePath(QStringLiteral("p.png"));
-        QVERIFY(bmpwriter::quadrants(6, 6).save(path, "PNG"));
-        QCOMPARE(Picture::load(path, 0).result, LoadResult::NotAnImage);
+        const QString path = dir.filePath(QStringLiteral("p.bmp"));
+        QVERIFY(bmpwriter::quadrants(6, 4).save(path, "PNG"));
+        const LoadedPicture without = Picture::load(path, 0, nullptr);
+        QCOMPARE(without.result, LoadResult::Unsupported);
+        QVERIFY2(without.reason.contains(QLatin1String("PNG")), qPrintable(without.reason));
+        const LoadedPicture with = Picture::load(path, 0, &readOtherFormatWithQt);
+        QCOMPARE(with.result, LoadResult::Ok);
+        QCOMPARE(toImage(with.picture), bmpwriter::quadrants(6, 4));
     }
 
     void refusesWhatIsNoPicture_data()
@@ -432,20 +425,20 @@ private slots:
             << good24.left(good24.size() - 10) << LoadResult::Truncated;
         QTest::newRow("8 bits cut short") << good8.left(good8.size() - 10) << LoadResult::Truncated;
         QTest::newRow("headers only") << good24.left(54) << LoadResult::Truncated;
-        QTest::newRow("header cut short") << good24.left(30) << LoadResult::NotAnImage;
+        QTest::newRow("header cut short") << good24.left(30) << LoadResult::Truncated;
         QByteArray huge = good24;
         qToLittleEndian<qint32>(100000, huge.data() + 18);
         qToLittleEndian<qint32>(100000, huge.data() + 22);
-        QTest::newRow("size beyond reason") << huge << LoadResult::NotAnImage;
+        QTest::newRow("size beyond reason") << huge << LoadResult::TooLarge;
         QByteArray zeroWidth = good24;
         qToLittleEndian<qint32>(0, zeroWidth.data() + 18);
-        QTest::newRow("zero width") << zeroWidth << LoadResult::NotAnImage;
+        QTest::newRow("zero width") << zeroWidth << LoadResult::Broken;
         QByteArray badDepth = good24;
         qToLittleEndian<quint16>(7, badDepth.data() + 28);
-        QTest::newRow("7 bits per pixel") << badDepth << LoadResult::NotAnImage;
+        QTest::newRow("7 bits per pixel") << badDepth << LoadResult::Broken;
         QByteArray badOffset = good24;
         qToLittleEndian<quint32>(20, badOffset.data() + 10);
-        QTest::newRow("pixels inside the header") << badOffset << LoadResult::NotAnImage;
+        QTest::newRow("pixels inside the header") << badOffset << LoadResult::Broken;
     }
     void refusesWhatIsNoPicture()
     {
@@ -453,7 +446,7 @@ private slots:
         QFETCH(LoadResult, result);
         const QString path = writeFile(QStringLiteral("bad.bmp"), content);
         QVERIFY(!path.isEmpty());
-        const LoadedPicture loaded = Picture::load(path, 0);
+        const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, result);
         const Picture &picture = loaded.picture;
         QVERIFY(picture.isNull());
@@ -461,7 +454,8 @@ private slots:
 
     void missingFile()
     {
-        const LoadedPicture loaded = Picture::load(dir.filePath(QStringLiteral("nowhere.bmp")), 0);
+        const LoadedPicture loaded
+            = Picture::load(dir.filePath(QStringLiteral("nowhere.bmp")), 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Missing);
     }
 
@@ -483,8 +477,8 @@ private slots:
             path = dir.filePath(QStringLiteral("pipe.bmp"));
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
         }
-        const LoadedPicture loaded = Picture::load(path, 0);
-        QCOMPARE(loaded.result, LoadResult::NotAnImage); // and it returns at all
+        const LoadedPicture loaded = Picture::load(path, 0, nullptr);
+        QCOMPARE(loaded.result, LoadResult::NotAFile); // and it returns at all
     }
 
     void headerFields_data()

@@ -3,6 +3,7 @@
 #include "BmpWriter.h"
 
 #include "desktop/wallpaper/PictureCheck.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -25,14 +26,13 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("reason");
         QTest::newRow("24-bit BMP") << "bmp" << true << "";
-        // Wallpapers are bitmaps, as they always were: another format under
-        // a .bmp name is no picture for it.
-        QTest::newRow("PNG named .bmp") << "png" << false << "not a picture";
-        QTest::newRow("missing") << "missing" << false << "does not exist";
-        QTest::newRow("a folder") << "folder" << false << "not a picture";
-        QTest::newRow("a named pipe, never opened") << "fifo" << false << "not a picture";
-        QTest::newRow("text") << "text" << false << "not a picture";
-        QTest::newRow("cut short") << "short" << false << "cut short";
+        // A file is what its content is, whatever its name says.
+        QTest::newRow("PNG named .bmp") << "png" << true << "";
+        QTest::newRow("missing") << "missing" << false << "ファイルが見つかりません";
+        QTest::newRow("a folder") << "folder" << false << "フォルダーです";
+        QTest::newRow("a named pipe, never opened") << "fifo" << false << "名前付きパイプ";
+        QTest::newRow("text") << "text" << false << "画像ファイルではありません";
+        QTest::newRow("cut short") << "short" << false << "途中で切れています";
     }
     void checks()
     {
@@ -51,11 +51,12 @@ private slots:
             QVERIFY(bmpwriter::write(path, "a note, not a picture\n"));
         else if (kind == QLatin1String("short"))
             QVERIFY(bmpwriter::write(path, bmp.left(bmp.size() - 40)));
-        const PictureCheck check = checkPicture(path);
+        const PictureCheck check = checkPicture(path, &readOtherFormatWithQt);
         QTEST(check.ok, "ok");
         QFETCH(QString, reason);
         if (!check.ok) {
-            QVERIFY2(check.reason.startsWith(path) && check.reason.contains(reason),
+            QVERIFY2(check.reason.endsWith(QStringLiteral(" - ") + path)
+                         && check.reason.contains(reason),
                      qPrintable(check.reason));
         }
     }

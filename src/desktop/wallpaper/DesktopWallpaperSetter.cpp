@@ -5,6 +5,7 @@
 #include "desktop/wallpaper/LastWallpaper.h"
 #include "desktop/wallpaper/Log.h"
 #include "desktop/wallpaper/PcmanfmBackend.h"
+#include "desktop/wallpaper/PictureCheck.h"
 #include "desktop/wallpaper/XRootBackend.h"
 
 #include <QElapsedTimer>
@@ -110,9 +111,11 @@ void remember(const Environment &env, const LastWallpaper &last)
 
 } // namespace
 
-DesktopWallpaperSetter::DesktopWallpaperSetter(Environment env, BackendMaker make)
+DesktopWallpaperSetter::DesktopWallpaperSetter(Environment env, BackendMaker make,
+                                               OtherFormatReader readOther)
     : m_env(std::move(env))
     , m_make(std::move(make))
+    , m_readOther(readOther)
 {
 }
 
@@ -124,9 +127,9 @@ ApplyResult DesktopWallpaperSetter::apply(const QString &path, store::Placement 
         return failure(QString(), QStringLiteral("no file was named"));
     // Absolute, so that no helper program takes it for an option.
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    const LoadedPicture loaded = Picture::load(absolute, kBackgroundColour);
+    const LoadedPicture loaded = Picture::load(absolute, kBackgroundColour, m_readOther);
     if (loaded.result != LoadResult::Ok)
-        return failure(QString(), absolute + QStringLiteral(": ") + describe(loaded.result));
+        return failure(QString(), pictureFailure(absolute, loaded.reason));
     const Request request{placement == store::Placement::Centred ? Placement::Centre
                                                                  : Placement::Tile,
                           absolute, &loaded.picture};

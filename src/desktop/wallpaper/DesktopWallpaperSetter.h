@@ -15,8 +15,11 @@ namespace zentora::wallpaper {
 // request takes at most its time limit, over all the backends it tries.
 class DesktopWallpaperSetter final : public WallpaperSetter {
 public:
-    DesktopWallpaperSetter(Environment env, BackendMaker make);
-    // With every backend linked in (makeLinkedBackend). Defined in the
+    // Pictures other than BMP are read by `readOther`: by default from the
+    // pictures' module, loaded when one is met.
+    DesktopWallpaperSetter(Environment env, BackendMaker make,
+                           OtherFormatReader readOther = &readOtherFormatLoaded);
+    // With every backend and the picture reader linked in. Defined in the
     // library that links them, which the command line does without.
     explicit DesktopWallpaperSetter(Environment env);
 
@@ -37,6 +40,7 @@ private:
     Environment m_env;
     BackendMaker m_make;
     int m_timeLimitMs = kRequestTimeLimitMs;
+    OtherFormatReader m_readOther;
 };
 
 } // namespace zentora::wallpaper

@@ -2,6 +2,7 @@
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/GioSettingsBackend.h"
 #include "desktop/wallpaper/KdeBackend.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 #include "desktop/wallpaper/XfceBackend.h"
 
 namespace zentora::wallpaper {
@@ -30,7 +31,7 @@ std::unique_ptr<Backend> makeLinkedBackend(BackendId id, const Environment &env,
 }
 
 DesktopWallpaperSetter::DesktopWallpaperSetter(Environment env)
-    : DesktopWallpaperSetter(std::move(env), &makeLinkedBackend)
+    : DesktopWallpaperSetter(std::move(env), &makeLinkedBackend, &readOtherFormatWithQt)
 {
 }
 

@@ -5,10 +5,11 @@
 namespace zentora::wallpaper {
 
 // The program's own modules, loaded when first needed: the windows (Qt
-// Widgets) and the desktops' backends (GIO), which the command line
-// mostly does without.
+// Widgets), the desktops' backends (GIO) and the reader of pictures other
+// than BMP (Qt Gui), which the command line mostly does without.
 inline constexpr char kGuiModule[] = "libzentora-gui.so";
 inline constexpr char kDesktopsModule[] = "libzentora-desktops.so";
+inline constexpr char kPicturesModule[] = "libzentora-pictures.so";
 
 struct [[nodiscard]] LoadedModule {
     void *handle = nullptr;

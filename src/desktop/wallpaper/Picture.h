@@ -1,49 +1,34 @@
 #pragma once
 
+#include "desktop/wallpaper/BmpHeader.h"
+#include "desktop/wallpaper/PictureResult.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
-#include <optional>
+#include <vector>
 
 namespace zentora::wallpaper {
 
-// What the two headers at the start of a BMP file say.
-struct BmpHeader {
-    quint32 dataOffset = 0;
-    quint32 infoSize = 0; // 12 (OS/2 1.x), 40, 52, 56, 64, 108 or 124
-    int width = 0;
-    int height = 0; // always positive
-    bool topDown = false;
-    int bitCount = 0;
-    quint32 compression = 0; // 0 none, 1 RLE8, 2 RLE4, 3 bit fields, 6 with alpha
-    quint32 redMask = 0, greenMask = 0, blueMask = 0, alphaMask = 0;
-    quint32 coloursUsed = 0; // palette entries the header names; 0: all
-    qint64 rowStride = 0; // bytes per stored row, uncompressed only
+struct LoadedPicture;
 
-    bool isUncompressed() const { return compression == 0 || compression == 3 || compression == 6; }
-    // Bytes the pixel rows need (the last row's padding may be missing).
-    qint64 pixelBytes() const;
+// A picture decoded by a reader of another format: its pixels as
+// 0xFFRRGGBB words, top row first, or why there are none.
+struct [[nodiscard]] DecodedPixels {
+    Verdict verdict;
+    int width = 0;
+    int height = 0;
+    std::vector<quint32> pixels;
 };
 
-// Pictures above this size are refused, as Qt's image reader does.
-inline constexpr qint64 kMaxPictureBytes = 256ll * 1024 * 1024;
-
-// The headers of `data` (the whole file or at least its start); nullopt when
-// it is not a BMP this program can trust.
-std::optional<BmpHeader> parseBmpHeader(const uchar *data, qint64 size);
-
-// True when the rows are 24-bit BGR or 32-bit BGRX without alpha, which are
-// read straight from the file's bytes; every other kind is decoded whole once.
-bool isDirectBmp(const BmpHeader &header);
-
-enum class LoadResult { Ok, Missing, NotAnImage, Truncated, TooLarge };
-
-// Why a file cannot be a wallpaper, in words for the log and stderr.
-QString describe(LoadResult result);
-
-struct LoadedPicture;
+// Reads a file whose content is `format` ("png", "jpeg", "webp", "gif",
+// "tiff"), laying transparent pixels on `background` (0xRRGGBB). These need
+// Qt Gui's image reader: linked where Qt Gui is loaded anyway (the windows),
+// loaded from a module of its own by the command line.
+using OtherFormatReader
+    = DecodedPixels (*)(const QByteArray &bytes, const QByteArray &format, quint32 background);
 
 // A picture file, ready to be read row by row as 0xFFRRGGBB words, which is
 // byte for byte what a 24/32-bit X server on a little-endian machine takes.
@@ -51,8 +36,8 @@ struct LoadedPicture;
 // process (SIGBUS) when it is rewritten while its rows are sent. 24- and
 // 32-bit BMP rows are converted straight from those bytes as they are read,
 // so only the part that shows is ever converted; every other kind of BMP
-// (palettes, RLE, 16 bits, bit fields, alpha) is decoded once, here and
-// without Qt Gui, to what Qt's reader makes of it.
+// (palettes, RLE, 16 bits, bit fields, alpha) is decoded once, without Qt
+// Gui; other formats by the reader handed in.
 class Picture final {
 public:
     Picture();
@@ -69,12 +54,21 @@ public:
     // The file's bytes as they were read (empty for a picture built in memory).
     const QByteArray &fileBytes() const;
 
-    // Reads a BMP file of any kind, checking that it decodes. Transparent
-    // pixels are laid on `background` (0xRRGGBB). Needs no Qt Gui.
-    static LoadedPicture load(const QString &path, quint32 background);
+    // Reads a picture file, by its content and not its name, checking that
+    // it decodes whole: the one decision, for the preview and every way of
+    // setting the wallpaper, of what a file shows. Transparent pixels are
+    // laid on `background` (0xRRGGBB). BMP needs no Qt Gui; other formats go
+    // to `readOther` (none: they are refused).
+    static LoadedPicture load(const QString &path, quint32 background, OtherFormatReader readOther);
 
 private:
     struct Source;
+    static LoadedPicture fromBytes(QByteArray bytes, quint32 background,
+                                   OtherFormatReader readOther);
+    static LoadedPicture fromBmp(std::unique_ptr<Source> source, quint32 background);
+    static LoadedPicture fromOther(std::unique_ptr<Source> source, const QByteArray &format,
+                                   quint32 background, OtherFormatReader readOther);
+
     std::unique_ptr<Source> m_source;
     int m_width = 0;
     int m_height = 0;
@@ -82,7 +76,25 @@ private:
 
 struct [[nodiscard]] LoadedPicture {
     LoadResult result = LoadResult::Missing;
+    QString reason; // in Japanese; empty when result is Ok
     Picture picture; // null unless result is Ok
+
+    static LoadedPicture refused(const Verdict &verdict)
+    {
+        LoadedPicture out;
+        out.result = verdict.result;
+        out.reason = verdict.reason;
+        return out;
+    }
 };
+
+// The picture format of a file that is not a BMP, told by its first bytes:
+// "png", "jpeg", "webp", "gif" or "tiff"; empty for anything else.
+QByteArray otherFormatOf(const QByteArray &bytes);
+
+// The reader of other formats from the pictures' module, loaded the first
+// time it is needed (for the command line, which links no Qt Gui).
+DecodedPixels readOtherFormatLoaded(const QByteArray &bytes, const QByteArray &format,
+                                    quint32 background);
 
 } // namespace zentora::wallpaper

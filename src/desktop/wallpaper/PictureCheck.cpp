@@ -1,17 +1,21 @@
 #include "desktop/wallpaper/PictureCheck.h"
 
 #include "desktop/wallpaper/Backend.h"
-#include "desktop/wallpaper/Picture.h"
 
 namespace zentora::wallpaper {
 
-PictureCheck checkPicture(const QString &path)
+QString pictureFailure(const QString &path, const QString &reason)
+{
+    return reason + QStringLiteral(" - ") + path;
+}
+
+PictureCheck checkPicture(const QString &path, OtherFormatReader readOther)
 {
     if (path.isEmpty())
-        return {false, QStringLiteral("no file was named")};
-    const LoadedPicture loaded = Picture::load(path, kBackgroundColour);
+        return {false, QStringLiteral("ファイルが指定されていません")};
+    const LoadedPicture loaded = Picture::load(path, kBackgroundColour, readOther);
     if (loaded.result != LoadResult::Ok)
-        return {false, path + QStringLiteral(": ") + describe(loaded.result)};
+        return {false, pictureFailure(path, loaded.reason)};
     return {true, QString()};
 }
 
