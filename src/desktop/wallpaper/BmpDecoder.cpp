@@ -3,6 +3,7 @@
 #include "desktop/wallpaper/LittleEndian.h"
 #include "desktop/wallpaper/PixelMath.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zentora::wallpaper {
@@ -49,10 +50,13 @@ private:
     bool readPalette()
     {
         const int entry = m_h.infoSize == 12 ? 3 : 4;
-        const quint32 count = m_h.coloursUsed == 0 ? 1u << m_h.bitCount : m_h.coloursUsed;
+        quint32 count = m_h.coloursUsed == 0 ? 1u << m_h.bitCount : m_h.coloursUsed;
         if (count > 256)
             return false;
         const qint64 at = kFileHeaderSize + m_h.infoSize;
+        // The palette ends where the pixels start: an OS/2 file names no
+        // count, and may hold fewer colours than its depth could.
+        count = quint32(std::min<qint64>(count, (qint64(m_h.dataOffset) - at) / entry));
         if (at + qint64(count) * entry > m_size)
             return false;
         m_palette.fill(kBlack);
