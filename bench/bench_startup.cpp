@@ -1,14 +1,20 @@
 // Times one start of a windowed program from outside, the way a user sees it:
 // from the moment the process is started until its top-level window with the
-// given title is mapped and viewable on the X server ($DISPLAY). Then reads
-// the process's peak resident memory (VmHWM) and ends it.
+// given title is mapped and viewable on the X server ($DISPLAY), and until
+// the program has first drawn into it (the DAMAGE extension's first report
+// for the window after its mapping). Then it types one key into the window
+// (a list's type-ahead), waits until the program has gone idle, ends it and
+// takes its whole life's peak resident memory from the kernel.
 //
 //   bench_startup TITLE -- PROGRAM [ARGS...]
 //
-// Prints one line: "<milliseconds> <peak kB>". Exit code 0 on success, 1 when
-// the window did not appear within 30 s or the program ended first.
+// Prints one line: "<ms to mapped> <ms to first paint> <peak kB>". Exit code
+// 0 on success, 1 when the window did not appear or was not drawn within
+// 30 s or the program ended first.
 
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -16,11 +22,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,22 +63,81 @@ bool viewable(xcb_connection_t *c, xcb_window_t w)
     return ok;
 }
 
-long peakKilobytes(pid_t pid)
+// User and system time the process has used so far, in clock ticks.
+long long cpuTicks(pid_t pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    // Fields after the name: state is the 3rd, utime the 14th, stime the 15th.
+    const char *p = line.c_str() + close + 2;
+    long long utime = 0, stime = 0;
+    for (int field = 3; field <= 15 && *p; ++field) {
+        if (field == 14)
+            utime = std::strtoll(p, nullptr, 10);
+        if (field == 15)
+            stime = std::strtoll(p, nullptr, 10);
+        p = std::strchr(p, ' ');
+        if (!p)
+            break;
+        ++p;
+    }
+    return utime + stime;
 }
 
-void endChild(pid_t pid)
+// Until the process has used no processor time for a while (its work after
+// the first paint is done), at most `limit`.
+void waitUntilIdle(pid_t pid, std::chrono::milliseconds limit)
+{
+    const Clock::time_point deadline = Clock::now() + limit;
+    long long last = cpuTicks(pid);
+    int quiet = 0;
+    while (quiet < 3 && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long long now = cpuTicks(pid);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
+}
+
+// One key press and release, given the window the keyboard's focus.
+void typeKey(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    xcb_get_keyboard_mapping_reply_t *r = xcb_get_keyboard_mapping_reply(
+        c,
+        xcb_get_keyboard_mapping(c, setup->min_keycode,
+                                 uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    if (!r)
+        return;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(r);
+    const int n = xcb_get_keyboard_mapping_keysyms_length(r);
+    xcb_keycode_t code = 0;
+    for (int i = 0; i < n && !code; i += r->keysyms_per_keycode)
+        if (syms[i] == 'a')
+            code = xcb_keycode_t(setup->min_keycode + i / r->keysyms_per_keycode);
+    std::free(r);
+    if (!code)
+        return;
+    xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Ends the process and gives its peak resident memory in kB.
+long endChild(pid_t pid)
 {
     kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -88,6 +155,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_startup: cannot open the display\n");
         return 2;
     }
+    const xcb_query_extension_reply_t *damage = xcb_get_extension_data(x.c, &xcb_damage_id);
+    if (!damage || !damage->present) {
+        std::fprintf(stderr, "bench_startup: the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    std::free(xcb_damage_query_version_reply(
+        x.c, xcb_damage_query_version(x.c, XCB_DAMAGE_MAJOR_VERSION, XCB_DAMAGE_MINOR_VERSION),
+        nullptr));
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(x.c, root, XCB_CW_EVENT_MASK, &mask);
@@ -104,41 +179,60 @@ int main(int argc, char **argv)
 
     const Clock::time_point deadline = start + std::chrono::seconds(30);
     pollfd pfd{xcb_get_file_descriptor(x.c), POLLIN, 0};
-    bool found = false;
+    xcb_window_t window = 0;
     Clock::time_point shown;
-    while (!found && Clock::now() < deadline) {
+    Clock::time_point painted;
+    bool drawn = false;
+    while (!drawn && Clock::now() < deadline) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) {
             std::fprintf(stderr, "bench_startup: %s ended before showing a window\n", argv[3]);
             return 1;
         }
         while (xcb_generic_event_t *e = xcb_poll_for_event(x.c)) {
-            if (!found && (e->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_CREATE_NOTIFY) {
+                // Watched from its creation, before it can be drawn into.
+                const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(e);
+                if (create->parent == root && !create->override_redirect)
+                    xcb_damage_create(x.c, xcb_generate_id(x.c), create->window,
+                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            } else if (type == XCB_MAP_NOTIFY && !window) {
                 const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(e);
                 if (!map->override_redirect && windowName(x.c, map->window) == title
                     && viewable(x.c, map->window)) {
                     shown = Clock::now();
-                    found = true;
+                    window = map->window;
+                }
+            } else if (type == damage->first_event + XCB_DAMAGE_NOTIFY && window) {
+                const auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(e);
+                if (notify->drawable == window && !drawn) {
+                    painted = Clock::now();
+                    drawn = true;
                 }
             }
             std::free(e);
         }
-        if (!found)
+        xcb_flush(x.c);
+        if (!drawn)
             poll(&pfd, 1, 20);
     }
-    if (!found) {
-        std::fprintf(stderr, "bench_startup: no window \"%s\" within 30 s\n", title.c_str());
+    if (!drawn) {
+        std::fprintf(stderr, "bench_startup: no window \"%s\" drawn within 30 s\n", title.c_str());
         endChild(pid);
         return 1;
     }
 
-    // Let the first paint and whatever follows it settle before reading the
-    // peak, so that the figure covers a window the user can work with.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const long peak = peakKilobytes(pid);
-    endChild(pid);
+    // The rest of a short life: what the program does once it is up, and
+    // the first typed key.
+    waitUntilIdle(pid, std::chrono::seconds(20));
+    typeKey(x.c, window);
+    waitUntilIdle(pid, std::chrono::seconds(20));
+    const long peak = endChild(pid);
 
-    const double ms = std::chrono::duration<double, std::milli>(shown - start).count();
-    std::printf("%.1f %ld\n", ms, peak);
+    const auto ms = [&](Clock::time_point t) {
+        return std::chrono::duration<double, std::milli>(t - start).count();
+    };
+    std::printf("%.1f %.1f %ld\n", ms(shown), ms(painted), peak);
     return 0;
 }

@@ -1,8 +1,10 @@
-// The title list at 100,000 entries: how long typing takes to find a title
-// (the first key folds every title with store::FoldForSearch, the keys after
-// compare the kept starts), and how long the worker takes to find which
-// entries' files are missing (one stat per entry; none of these files is
-// there, the worst case). Runs on the offscreen platform.
+// The title list at 100,000 entries (or as many as asked for): how long
+// typing takes to find a title (the first key into a list that is up, and
+// the keys after), how long the worker takes to find which entries' files
+// are missing (one stat per entry; none of these files is there, the worst
+// case), and the longest the list holds up the event loop taking that
+// result in. Runs on the offscreen platform; the last lines ("figure NAME
+// MS") are for bench/run.sh.
 //
 //   bench_titlelist [entries] [rounds]
 
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QInputMethodEvent>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -50,6 +53,18 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// Lets the list do what it does once it is up: runs the event loop for a
+// quarter of a second.
+void settle()
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 250) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,9 +83,11 @@ int main(int argc, char **argv)
         f.write(makeCatalogue(entries));
     }
     store::Catalogue catalogue = store::Catalogue::open(file).catalogue;
-    // The first key of all folds every title once (a model of its own each
-    // time; printed with the rest below).
+    // The first key of all, into a list that is up and has been painted, as
+    // a user's first key comes (a model of its own each time; printed with
+    // the rest below).
     QString firstKey;
+    double firstKeyMs = 0;
     {
         std::vector<double> times;
         QString found;
@@ -78,16 +95,19 @@ int main(int argc, char **argv)
             ui::TitleListModel fresh(catalogue);
             ui::TitleListView typedIn;
             typedIn.setModel(&fresh);
+            typedIn.resize(400, 300);
+            typedIn.show();
+            settle();
             QElapsedTimer t;
             t.start();
             typedIn.keyboardSearch(QStringLiteral("壁紙 0999"));
             times.push_back(double(t.nsecsElapsed()) / 1e6);
             found = typedIn.currentIndex().data().toString();
         }
-        firstKey
-            = QStringLiteral("| the first key of all (folds every title): 壁紙 0999 | %1 | %2 |")
-                  .arg(found)
-                  .arg(median(times), 0, 'f', 2);
+        firstKeyMs = median(times);
+        firstKey = QStringLiteral("| the first key of all: 壁紙 0999 | %1 | %2 |")
+                       .arg(found)
+                       .arg(firstKeyMs, 0, 'f', 2);
     }
     ui::TitleListModel model(catalogue);
     QApplication::setKeyboardInputInterval(60 * 1000);
@@ -176,24 +196,32 @@ int main(int argc, char **argv)
     std::printf("\nmissing-file check (worker thread): %lld of %d missing, %.1f ms\n",
                 static_cast<long long>(missing), catalogue.size(), median(times));
 
-    // Its result taken in by the list on the GUI thread, with the list up
-    // and painted again.
+    // Its result taken in by the list on the GUI thread, with the list up:
+    // the longest the event loop is held, until the list has painted it.
     ui::TitleListView shown;
     shown.setModel(&model);
     shown.resize(400, 300);
     shown.show();
-    QApplication::processEvents();
+    settle();
     const ui::MissingPaths all = ui::findMissing(catalogue.paths(), stop);
     std::vector<double> takeIn;
     for (int r = 0; r < std::max(1, rounds / 3); ++r) {
         model.setMissingFiles({});
-        QApplication::processEvents();
+        settle();
         QElapsedTimer t;
         t.start();
         model.setMissingFiles(all);
-        shown.viewport()->repaint();
-        takeIn.push_back(double(t.nsecsElapsed()) / 1e6);
+        double longest = double(t.nsecsElapsed()) / 1e6;
+        for (int i = 0; i < 20; ++i) {
+            t.restart();
+            QApplication::processEvents();
+            longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+        }
+        takeIn.push_back(longest);
     }
     std::printf("the list takes the result in and repaints: %.2f ms\n", median(takeIn));
+
+    // For bench/run.sh.
+    std::printf("\nfigure first-key %.2f\nfigure take-in %.2f\n", firstKeyMs, median(takeIn));
     return 0;
 }

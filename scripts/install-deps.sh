@@ -27,8 +27,9 @@ packages=(
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install
   dpkg-dev desktop-file-utils appstream man-db
-  # the benchmark's peer, and the keys it types into the program
-  feh libxcb-xtest0-dev
+  # the benchmark's peers, the keys it types into the program and the
+  # first paint it watches for
+  feh hsetroot xwallpaper libxcb-xtest0-dev libxcb-damage0-dev
 )
 
 missing=()
