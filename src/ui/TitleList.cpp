@@ -362,6 +362,38 @@ void TitleListView::currentChanged(const QModelIndex &current, const QModelIndex
     setAttribute(Qt::WA_InputMethodEnabled);
 }
 
+void TitleListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                const QList<int> &roles)
+{
+    // The marks of many rows at once (a missing-file check's result): the
+    // list's own handling lays out every row again before the next paint,
+    // which at a million rows holds up the keys for tens of milliseconds. A
+    // mark changes no row's size (the rows are all alike), so the rows on
+    // screen are painted again, one by one, and no layout is asked for.
+    const bool marksOnly
+        = !roles.isEmpty() && std::all_of(roles.cbegin(), roles.cend(), [](int role) {
+              return role == TitleListModel::MissingFileRole
+                  || role == TitleListModel::CurrentWallpaperRole || role == Qt::DecorationRole
+                  || role == Qt::AccessibleDescriptionRole || role == Qt::ToolTipRole;
+          });
+    if (!marksOnly || !topLeft.isValid() || !bottomRight.isValid()) {
+        QListView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    const QRect shown = viewport()->rect();
+    const QModelIndex top = indexAt(shown.topLeft());
+    if (!top.isValid())
+        return; // no row on screen
+    const QModelIndex bottom = indexAt(QPoint(shown.left(), shown.bottom()));
+    const int first = std::max(top.row(), topLeft.row());
+    const int last
+        = std::min(bottom.isValid() ? bottom.row() : model()->rowCount() - 1, bottomRight.row());
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        QAbstractItemView::dataChanged(index, index, roles);
+    }
+}
+
 QPoint TitleListView::keyboardMenuPoint() const
 {
     const int row = selectedRow();

@@ -33,6 +33,7 @@ private slots:
     void findingFollowsChanges();
     void marksInTheModel();
     void marksAsDrawn();
+    void marksRepaintTheRowsShown();
 };
 
 namespace {
@@ -387,6 +388,51 @@ void TestTitleList::marksAsDrawn()
     QCOMPARE(firstInkColumn(unmarked, rowRect("HHHH"), base), plain);
     // Rows keep one height with the mark.
     QCOMPARE(rowRect("HHHH").height(), rowRect("MMMM").height());
+}
+
+namespace {
+
+// The regions of the paint events a widget gets.
+class PaintWatch final : public QObject {
+public:
+    explicit PaintWatch(QWidget *w) { w->installEventFilter(this); }
+    QRegion painted;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+};
+
+} // namespace
+
+void TestTitleList::marksRepaintTheRowsShown()
+{
+    // More titles than the list shows: marks of every row come at once.
+    QStringList many;
+    for (int i = 0; i < 200; ++i)
+        many << QStringLiteral("title %1").arg(i, 3, 10, QLatin1Char('0'));
+    ShownList list(many);
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    QApplication::processEvents();
+    const QRect shownRow = list.view.visualRect(list.model.index(list.rowOf("title 001")));
+    QVERIFY(list.view.viewport()->rect().contains(shownRow));
+
+    QStringList paths;
+    for (int i = 0; i < many.size(); ++i)
+        paths << list.titles.pathOf(i);
+    PaintWatch watch(list.view.viewport());
+    list.model.setMissingFiles(ui::MissingPaths::of(paths));
+    QTRY_VERIFY(watch.painted.contains(shownRow));
+    QVERIFY(
+        list.model.index(list.rowOf("title 001")).data(TitleListModel::MissingFileRole).toBool());
+
+    // And the mark of the wallpaper set last, on its own row.
+    const QRect lastShown = list.view.visualRect(list.model.index(list.rowOf("title 003")));
+    watch.painted = QRegion();
+    list.model.setCurrentWallpaper(list.titles.pathOf(3));
+    QTRY_VERIFY(watch.painted.contains(lastShown));
 }
 
 QTEST_MAIN(TestTitleList)
