@@ -4,6 +4,7 @@
 // happens when pcmanfm-qt starts again, as at the next login.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
+#include "PictureCorpus.h"
 
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
@@ -156,6 +157,36 @@ private slots:
         }
         // Only the current picture is kept in the cache.
         QCOMPARE(QDir(s.cacheHome() + QStringLiteral("/zentora")).entryList(QDir::Files).size(), 1);
+    }
+
+    // The pictures users have, as LXDE shows them: each format of the corpus
+    // centred and tiled on one running desktop, as Pillow decodes it.
+    void otherFormats()
+    {
+        QString error;
+        const QList<test::CorpusCase> corpus
+            = test::writeCorpus(files.filePath(QStringLiteral("corpus")), &error);
+        QVERIFY2(!corpus.isEmpty(), qPrintable(error));
+        DesktopSession s;
+        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
+        QVERIFY(kLxde.prepare(s, QStringLiteral("stretch")));
+        QVERIFY2(kLxde.start(s), "the desktop did not come up");
+        DesktopWallpaperSetter setter(s.wallpaperEnvironment(kLxde.name));
+        const QStringList formats{QStringLiteral("PNG"), QStringLiteral("JPEG rotated by EXIF"),
+                                  QStringLiteral("WebP"), QStringLiteral("GIF first frame"),
+                                  QStringLiteral("TIFF")};
+        for (const test::CorpusCase &c : corpus) {
+            if (!formats.contains(c.name))
+                continue;
+            for (const bool tiled : {false, true}) {
+                const QString what = c.name + (tiled ? QStringLiteral(", tiled") : QString());
+                const ApplyResult result
+                    = setter.apply(c.path, tiled ? zs::Placement::Tiled : zs::Placement::Centred);
+                QVERIFY2(result.ok, qPrintable(what + QStringLiteral(": ") + result.reason));
+                QVERIFY2(screenShows(s, test::expectedScreen(kScreen, c.expected, tiled)),
+                         qPrintable(what));
+            }
+        }
     }
 
     void samePathNewContent_data() { showsWhatWasAsked_data(); }

@@ -89,7 +89,8 @@ std::optional<BmpHeaderResult> refuseKind(const BmpHeader &h)
     case 32:
         break;
     default:
-        return refused(LoadResult::Broken, QStringLiteral("1 画素 %1 ビット").arg(h.bitCount));
+        return refused(LoadResult::Broken,
+                       QStringLiteral("1 画素 %1 ビットのヘッダー").arg(h.bitCount));
     }
     const bool fits = (h.compression == 0) || (h.compression == 1 && h.bitCount == 8)
         || (h.compression == 2 && h.bitCount == 4)

@@ -26,8 +26,8 @@ struct BmpHeader {
     qint64 pixelBytes() const;
 };
 
-// Pictures above this size are refused before they are decoded, as Qt's
-// image reader does by default.
+// Pictures of more pixels than this holds (8192 × 8192) are refused before
+// they are decoded, whatever their format.
 inline constexpr qint64 kMaxPictureBytes = 256ll * 1024 * 1024;
 
 // True when `size` pixels of four bytes stay within kMaxPictureBytes.

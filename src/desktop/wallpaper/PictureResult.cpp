@@ -18,7 +18,7 @@ QString describe(LoadResult result)
     case LoadResult::Unsupported:
         return QStringLiteral("この種類の画像には対応していません");
     case LoadResult::Broken:
-        return QStringLiteral("画像のヘッダーが壊れています");
+        return QStringLiteral("画像のデータが壊れています");
     case LoadResult::Truncated:
         return QStringLiteral("画像のデータが途中で切れています");
     case LoadResult::TooLarge:

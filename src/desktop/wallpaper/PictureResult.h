@@ -12,7 +12,7 @@ enum class LoadResult {
     Unreadable, // there, but it cannot be opened or read
     NotAnImage, // no picture format known by its content
     Unsupported, // a picture, of a kind that is not read (the reason names it)
-    Broken, // a picture whose headers contradict themselves
+    Broken, // headers that contradict themselves, data that does not decode
     Truncated, // the pixel data ends early
     TooLarge, // more pixels than are decoded
 };

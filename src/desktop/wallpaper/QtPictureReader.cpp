@@ -38,10 +38,13 @@ DecodedPixels readOtherFormatWithQt(const QByteArray &bytes, const QByteArray &f
     if (size.isValid() && !fitsInMemory(size.width(), size.height()))
         return refused(LoadResult::TooLarge,
                        QStringLiteral("%1×%2").arg(size.width()).arg(size.height()));
+    // Qt's own limit (128 MB by default) would refuse what passed the check
+    // above as if the file were broken.
+    if (QImageReader::allocationLimit() < int(kMaxPictureBytes >> 20))
+        QImageReader::setAllocationLimit(int(kMaxPictureBytes >> 20));
     QImage image;
     if (!reader.read(&image) || image.isNull())
-        return refused(LoadResult::Broken,
-                       formatName(format) + QStringLiteral("、") + reader.errorString());
+        return refused(LoadResult::Broken, formatName(format));
     if (!fitsInMemory(image.width(), image.height()))
         return refused(LoadResult::TooLarge,
                        QStringLiteral("%1×%2").arg(image.width()).arg(image.height()));
