@@ -197,6 +197,7 @@ private slots:
 
     void registerCancelledChangesNothing();
     void registerNewFileKeepsRealPath();
+    void registerAndSetAPngThroughAllFiles();
     void registerKnownFileIsRefused();
     void registerWriteFailureLeavesListsAsTheFile();
     void refusals_data();
@@ -410,6 +411,40 @@ void TestMainWindow::registerCancelledChangesNothing()
     QCOMPARE(readAll(win.h.settingsPath()), before);
     QCOMPARE(win.titles().size(), 6);
     QCOMPARE(win.records().size(), 5);
+}
+
+// すべてのファイル(*.*) lets a PNG be chosen: it is previewed, registered and
+// set like a BMP, the check before the position question letting it through.
+void TestMainWindow::registerAndSetAPngThroughAllFiles()
+{
+    Window win;
+    const QString png = win.h.dir.filePath(QStringLiteral("Photos/umi.png"));
+    QVERIFY(QDir().mkpath(QFileInfo(png).path()));
+    QVERIFY(bmpwriter::quadrants(8, 6).save(png, "PNG"));
+    win.h.prompts.fileToChoose = png;
+    ModalDriver driver;
+    bool previewed = false;
+    driver.then([&](QWidget *d) {
+        auto *dialog = qobject_cast<ui::EntryDialog *>(d);
+        QVERIFY(dialog);
+        previewed = QTest::qWaitFor([&] { return !dialog->previewLabel()->pixmap().isNull(); });
+        test::fillEntryDialog(d, QStringLiteral("海の写真"), {}, 0);
+    });
+    win.run("mnuDBAdd");
+    QVERIFY(driver.finished());
+    QVERIFY(previewed);
+    QVERIFY(win.h.prompts.messages.isEmpty());
+
+    ModalDriver ask;
+    bool asked = false;
+    ask.then([&](QWidget *d) {
+        asked = d->objectName() == QLatin1String("frmChange");
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    win.doubleClick(QStringLiteral("海の写真"));
+    QVERIFY(asked);
+    QVERIFY(win.h.prompts.messages.isEmpty());
+    QCOMPARE(win.h.setter.calls, QStringList{png + QStringLiteral("|centred")});
 }
 
 void TestMainWindow::registerNewFileKeepsRealPath()
