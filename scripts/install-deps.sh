@@ -21,8 +21,8 @@ packages=(
   # tests: the desktops' own programs, run headless (an unprivileged user
   # for sway comes from passwd's useradd and util-linux's runuser)
   openbox picom xfdesktop4 xfwm4 pcmanfm pcmanfm-qt caja sway swaybg grim passwd util-linux
-  # tests: independent decoders of the pictures' corpus
-  python3-pil imagemagick
+  # tests: the independent decoder of the pictures' corpus (Pillow)
+  python3-pil
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

@@ -329,6 +329,8 @@ refused("absurd size", write("absurd.bmp", bmp(100000, 100000, 24, b"\0" * 64)),
         "TooLarge", "100000×100000")
 good = bmp(W, H, 24, b"\7" * stride(W, 24) * H)
 refused("cut short", write("cut_short.bmp", good[:-20]), "Truncated", "途中で切れています")
+refused("8 bits without a palette", write("no_palette.bmp", bmp(W, H, 8, b"\1" * stride(W, 8) * H)),
+        "Broken", "パレット")
 refused("text named .bmp", write("text.bmp", b"just some words\n"), "NotAnImage",
         "画像ファイルではありません")
 refused("non-contiguous mask", write("mask_holes.bmp", bmp(W, H, 16, b"\0" * stride(W, 16) * H,

@@ -57,6 +57,8 @@ private:
         // The palette ends where the pixels start: an OS/2 file names no
         // count, and may hold fewer colours than its depth could.
         count = quint32(std::min<qint64>(count, (qint64(m_h.dataOffset) - at) / entry));
+        if (count == 0) // no colour at all: black with success is no picture
+            return false;
         if (at + qint64(count) * entry > m_size)
             return false;
         m_palette.fill(kBlack);

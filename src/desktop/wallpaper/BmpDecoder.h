@@ -15,7 +15,7 @@ namespace zentora::wallpaper {
 // indexes past a short palette, as Windows paints them. Transparent pixels
 // are laid on `background` (0xRRGGBB); alpha that is zero everywhere is taken
 // for no alpha at all, as writers that leave the fourth byte empty mean it.
-// A palette that the file cannot hold gives nullopt.
+// A palette that is missing or that the file cannot hold gives nullopt.
 std::optional<std::vector<quint32>> decodeBmp(const QByteArray &bytes, const BmpHeader &header,
                                               quint32 background);
 
