@@ -3,9 +3,14 @@
 // picom compositor; the checks made before any backend runs; the fall-through
 // from a desktop that is named but not running (its programs installed, its
 // settings service on the bus); and restoring the last wallpaper at login.
-// The setter's own rule over its backends (absent: the next; there and not
-// done: the end, with the reason; done: remembered) is pinned with stand-in
-// backends at its seam, as it is the seam's rule and not any desktop's.
+// MATE's caja for real, as an unprivileged user, meeting the faults of a
+// running desktop (dconf's folder read-only, the session bus stopped, a bus
+// without dconf, the desktops' module missing): each a failure in time, with
+// nothing painted behind caja and caja alive; and another program's root
+// pixmap never freed. The setter's own rule over its backends (absent: the
+// next; there and not done: the end, with the reason; done: remembered) is
+// pinned with stand-in backends at its seam, as it is the seam's rule and
+// not any desktop's.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
 #include "XvfbServer.h"
@@ -13,13 +18,18 @@
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/Environment.h"
 #include "desktop/wallpaper/LastWallpaper.h"
+#include "desktop/wallpaper/Presence.h"
 
 #include <QElapsedTimer>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -157,6 +167,148 @@ private:
     QList<int> *m_left;
     int m_probeMs;
 };
+
+// MATE for real, for the faults a running desktop meets: caja's desktop on
+// the session's Xvfb under openbox, as an unprivileged user on a bus of that
+// user's own, so that dconf (which the bus starts) runs as that user too and
+// a read-only folder stops it, as it would stop a user's session (root
+// writes anyway).
+class CajaSession final {
+public:
+    CajaSession(bool dconf, bool caja)
+    {
+        if (!m_user.isReady()) {
+            m_error = m_user.errorString();
+            return;
+        }
+        test::DesktopSession::Options options;
+        options.bus = false;
+        options.user = &m_user;
+        m_session = std::make_unique<test::DesktopSession>(options);
+        if (!m_session->isReady() || !startBus(dconf)
+            || !m_session->startWindowManager(QStringLiteral("openbox"))) {
+            m_error = m_session->isReady() ? QStringLiteral("the bus or openbox did not start")
+                                           : m_session->errorString();
+            return;
+        }
+        if (caja && !startCaja(dconf))
+            m_error = QStringLiteral("caja's desktop did not come up");
+    }
+    ~CajaSession() { resumeBus(); }
+
+    bool isReady() const { return m_error.isEmpty(); }
+    QString errorString() const { return m_error; }
+    test::DesktopSession &session() { return *m_session; }
+    const test::SessionUser &user() const { return m_user; }
+
+    // SIGSTOP of the bus's dbus-daemon: it takes connections and answers none.
+    bool stopBus()
+    {
+        m_busPid = busPid();
+        return m_busPid > 0 && ::kill(pid_t(m_busPid), SIGSTOP) == 0;
+    }
+    void resumeBus()
+    {
+        if (m_busPid > 0)
+            ::kill(pid_t(m_busPid), SIGCONT);
+        m_busPid = 0;
+    }
+
+private:
+    QString busSocket() const { return m_session->runtimeDir() + QStringLiteral("/user-bus"); }
+
+    bool startBus(bool dconf)
+    {
+        // The usual services (dconf among them), or none.
+        const QString config = m_session->home() + QStringLiteral("/bus.conf");
+        QFile f(config);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        f.write(
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>session</type><listen>unix:path="
+            + QFile::encodeName(busSocket()) + "</listen><auth>EXTERNAL</auth>"
+            + (dconf ? "<standard_session_servicedirs/>" : "")
+            + "<policy context=\"default\"><allow send_destination=\"*\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        f.close();
+        m_session->setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                               QStringLiteral("unix:path=") + busSocket());
+        return m_session->start(
+                   QStringLiteral("dbus-daemon"),
+                   {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config})
+            && test::DesktopSession::waitFor([&] { return QFile::exists(busSocket()); }, 10000);
+    }
+
+    bool startCaja(bool quiet)
+    {
+        // No fade between pictures and no icons, where dconf can store that.
+        const QStringList keys[] = {{"org.mate.background", "background-fade"},
+                                    {"org.mate.caja.desktop", "computer-icon-visible"},
+                                    {"org.mate.caja.desktop", "home-icon-visible"},
+                                    {"org.mate.caja.desktop", "trash-icon-visible"},
+                                    {"org.mate.caja.desktop", "volumes-visible"}};
+        for (const QStringList &key : keys) {
+            if (quiet
+                && m_session
+                        ->run(QStringLiteral("gsettings"),
+                              QStringList{QStringLiteral("set")} + key
+                                  + QStringList{QStringLiteral("false")})
+                        .exitCode
+                    != 0)
+                return false;
+        }
+        return m_session->start(QStringLiteral("caja"),
+                                {QStringLiteral("-n"), QStringLiteral("--force-desktop")})
+            && test::DesktopSession::waitFor(
+                   [&] {
+                       return desktopWindowShown(m_session->display(),
+                                                 QStringLiteral("desktop_window"));
+                   },
+                   30000);
+    }
+
+    // The dbus-daemon that listens on this session's socket.
+    qint64 busPid() const
+    {
+        const QByteArray mark = QFile::encodeName(m_session->home() + QStringLiteral("/bus.conf"));
+        QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString pid = it.next().section(QLatin1Char('/'), -1);
+            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
+            if (pid.front().isDigit() && cmdline.open(QIODevice::ReadOnly)) {
+                const QByteArray text = cmdline.readAll();
+                if (text.startsWith("dbus-daemon") && text.contains(mark))
+                    return pid.toLongLong();
+            }
+        }
+        return 0;
+    }
+
+    test::SessionUser m_user;
+    std::unique_ptr<test::DesktopSession> m_session;
+    qint64 m_busPid = 0;
+    QString m_error;
+};
+
+// Covers the screen with a window for a moment: every desktop window redraws
+// what it shows, from the pixmaps it holds.
+void exposeScreen(const QString &display)
+{
+    Conn x(display);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data;
+    const xcb_window_t w = xcb_generate_id(x.c);
+    const uint32_t values[] = {1};
+    xcb_create_window(x.c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, screen->width_in_pixels,
+                      screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(x.c, w);
+    std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+    QTest::qSleep(300);
+    xcb_destroy_window(x.c, w);
+    std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
+}
 
 } // namespace
 
@@ -493,6 +645,152 @@ private slots:
         QVERIFY2(left.front() <= 1000, qPrintable(QString::number(left.front())));
         QVERIFY2(left.back() <= 400,
                  qPrintable(QStringLiteral("the root window was given %1 ms").arg(left.back())));
+    }
+
+    void leavesAnotherProgramsPixmapAlone()
+    {
+        // A running program (as caja does) published a pixmap it still draws
+        // from: the next wallpaper must not free it, nor end that program's
+        // connection with it.
+        Conn other(env.display);
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(other.c)).data;
+        const xcb_pixmap_t theirs = xcb_generate_id(other.c);
+        xcb_create_pixmap(other.c, screen->root_depth, theirs, screen->root, 16, 16);
+        for (const char *name : {"_XROOTPMAP_ID", "ESETROOT_PMAP_ID"}) {
+            xcb_intern_atom_reply_t *a = xcb_intern_atom_reply(
+                other.c, xcb_intern_atom(other.c, 0, strlen(name), name), nullptr);
+            xcb_change_property(other.c, XCB_PROP_MODE_REPLACE, other.root(), a->atom,
+                                XCB_ATOM_PIXMAP, 32, 1, &theirs);
+            std::free(a);
+        }
+        std::free(xcb_get_input_focus_reply(other.c, xcb_get_input_focus(other.c), nullptr));
+        const QImage picture = bmpwriter::quadrants(40, 20);
+        QCOMPARE(setWallpaper(env, bmp(QStringLiteral("o.bmp"), picture), 1), 1);
+        QCOMPARE(server->grabRoot().copy(140, 110, 40, 20), picture);
+        QVERIFY2(pixmapExists(env.display, theirs), "another program's pixmap was freed");
+        std::free(xcb_get_input_focus_reply(other.c, xcb_get_input_focus(other.c), nullptr));
+        QVERIFY2(!xcb_connection_has_error(other.c), "the other program's connection was ended");
+    }
+
+    void aRunningDesktopDecides_data()
+    {
+        QTest::addColumn<QString>("desktop"); // XDG_CURRENT_DESKTOP
+        QTest::addColumn<bool>("caja");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QByteArray>("decides");
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("MATE, dconf's folder read-only")
+            << "MATE" << true << "read-only dconf" << QByteArray("mate")
+            << QByteArray("did not keep it");
+        QTest::newRow("MATE, the session bus stopped")
+            << "MATE" << true << "stopped bus" << QByteArray("mate")
+            << QByteArray("over the session bus");
+        QTest::newRow("MATE, a bus without dconf")
+            << "MATE" << true << "no dconf" << QByteArray("mate") << QByteArray("did not keep it");
+        QTest::newRow("MATE without caja, the session bus stopped")
+            << "MATE" << false << "stopped bus" << QByteArray("mate")
+            << QByteArray("session bus (unix:path=");
+        QTest::newRow("no desktop named, caja's desktop over the root")
+            << "" << true << "" << QByteArray("xroot") << QByteArray("desktop window of caja");
+        QTest::newRow("GNOME named but not there, caja's desktop over the root")
+            << "GNOME" << true << "" << QByteArray("xroot") << QByteArray("desktop window of caja");
+    }
+    void aRunningDesktopDecides()
+    {
+        // A desktop that is there and does not take the change ends the
+        // request within its 5 s: status 1 and the reason, nothing painted
+        // on the root window behind it, the last wallpaper unchanged, and
+        // caja alive and showing what it showed.
+        QFETCH(QString, desktop);
+        QFETCH(bool, caja);
+        QFETCH(QString, fault);
+        QFETCH(QByteArray, decides);
+        QFETCH(QByteArray, reason);
+        CajaSession mate(fault != QLatin1String("no dconf"), caja);
+        QVERIFY2(mate.isReady(), qPrintable(mate.errorString()));
+        test::DesktopSession &s = mate.session();
+        const QString before = s.stateHome() + QStringLiteral("/zentora/last-wallpaper");
+        const LastWallpaper last{s.home() + QStringLiteral("/before.bmp"),
+                                 zentora::store::Placement::Tiled};
+        QVERIFY(writeLastWallpaper(before, last));
+        QVERIFY(mate.user().own(s.stateHome()));
+        const QString file = s.home() + QStringLiteral("/まて.bmp");
+        QVERIFY(bmpwriter::write(file, bmpwriter::encode(bmpwriter::quadrants(40, 20), 24)));
+        if (fault == QLatin1String("read-only dconf"))
+            QCOMPARE(::chmod(QFile::encodeName(s.configHome() + QStringLiteral("/dconf")), 0555),
+                     0);
+        // The screen once caja has drawn it all.
+        QImage screen = s.grabScreen();
+        QVERIFY(test::DesktopSession::waitFor(
+            [&] {
+                QTest::qSleep(500);
+                const QImage now = s.grabScreen();
+                return std::exchange(screen, now) == now;
+            },
+            15000));
+        if (fault == QLatin1String("stopped bus"))
+            QVERIFY(mate.stopBus());
+
+        s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        QElapsedTimer timer;
+        timer.start();
+        const test::RunOutput run
+            = s.run(QStringLiteral(APPLY_HELPER), {QStringLiteral("centre"), file}, 30000);
+        const qint64 took = timer.elapsed();
+        mate.resumeBus();
+
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.trimmed(), decides);
+        QVERIFY2(run.err.contains(reason), run.err.constData());
+        // The request's 5 s, and the helper's own start and end.
+        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        // Never published a pixmap of its own (caja publishes its own).
+        QCOMPARE(rootPixmap(s.display(), "_ZENTORA_ROOTPMAP_ID"), 0u);
+        QCOMPARE(readLastWallpaper(before), std::optional<LastWallpaper>(last));
+        if (!caja)
+            return;
+        exposeScreen(s.display());
+        QTest::qWait(1000);
+        QVERIFY2(desktopWindowShown(s.display(), QStringLiteral("desktop_window")),
+                 "caja's desktop is gone");
+        QVERIFY2(test::sameImage(s.grabScreen(), screen, 0), "the screen changed");
+    }
+
+    void withoutTheDesktopsModule_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::newRow("MATE, caja there") << "MATE";
+        QTest::newRow("GNOME named") << "GNOME";
+    }
+    void withoutTheDesktopsModule()
+    {
+        // An install whose desktops' module does not load cannot tell
+        // whether the desktop the session names is there: `zentora FILE.bmp`
+        // fails, saying so, and paints nothing behind caja.
+        QFETCH(QString, desktop);
+        CajaSession mate(true, true);
+        QVERIFY2(mate.isReady(), qPrintable(mate.errorString()));
+        test::DesktopSession &s = mate.session();
+        // The program alone in a folder, with a catalogue beside it naming
+        // the picture centred.
+        const QString folder = s.home() + QStringLiteral("/alone");
+        const QString program = folder + QStringLiteral("/zentora");
+        const QString file = s.home() + QStringLiteral("/pic.bmp");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(QStringLiteral(ZENTORA_PROGRAM), program));
+        QVERIFY(bmpwriter::write(file, bmpwriter::encode(bmpwriter::quadrants(16, 16), 24)));
+        QFile ini(folder + QStringLiteral("/ZENTORA.INI"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[BitMapDB]\n" + file.toLower().toUtf8() + "=pic,,1," + file.toUtf8() + "\n");
+        ini.close();
+        QVERIFY(mate.user().own(folder));
+        s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
+        const test::RunOutput run = s.run(program, {file}, 30000);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("cannot load") && run.err.contains("libzentora-desktops.so"),
+                 run.err.constData());
+        QCOMPARE(rootPixmap(s.display(), "_ZENTORA_ROOTPMAP_ID"), 0u);
+        QVERIFY(desktopWindowShown(s.display(), QStringLiteral("desktop_window")));
     }
 
     void refusesBadInput_data()

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <xcb/xcb.h>
+
+#include <optional>
+
 typedef struct _GDBusConnection GDBusConnection;
 
 namespace zentora::wallpaper {
@@ -19,6 +23,15 @@ Outcome busNameOwned(const Environment &env, const char *name, int timeoutMs = k
 // instance or class is `wmClass` (without case) and which covers a whole
 // monitor or the whole screen. A file manager's ordinary window does not.
 bool desktopWindowShown(const QString &display, const QString &wmClass);
+
+// A desktop program's window (_NET_WM_WINDOW_TYPE_DESKTOP) that is shown and
+// covers a whole monitor or the whole screen, and the program it belongs to
+// (its process name, else its WM_CLASS class).
+struct DesktopWindow {
+    quint32 window = 0;
+    QString program;
+};
+std::optional<DesktopWindow> coveringDesktopWindow(xcb_connection_t *c, const xcb_screen_t *screen);
 
 // Whether a program accepts connections on the Unix socket at `path` (sway's
 // IPC, a Wayland compositor's display).

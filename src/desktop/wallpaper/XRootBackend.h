@@ -11,8 +11,11 @@ namespace zentora::wallpaper {
 
 // Paints the X root window itself, for window managers that leave the
 // background alone (i3, openbox, fluxbox ...). Uses a connection of its own,
-// whose pixmap the server keeps after it closes; the previous setter's pixmap
-// is freed through the _XROOTPMAP_ID / ESETROOT_PMAP_ID convention.
+// whose pixmap the server keeps after it closes, published through the
+// _XROOTPMAP_ID / ESETROOT_PMAP_ID convention and in a property of its own;
+// only a pixmap this program published is ever freed again. Never paints
+// while a desktop window (caja's, xfdesktop's ...) covers the root: that is
+// a failure naming its program.
 //
 // "No wallpaper" is a pixmap of the background colour published like any
 // other: a compositor draws the pixmap that _XROOTPMAP_ID names, and grey
