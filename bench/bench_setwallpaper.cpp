@@ -1,5 +1,6 @@
 // Sets one wallpaper the way the command-line mode does (no QGuiApplication)
 // and exits with 0 on success; bench_wallpaper.sh times whole runs of it.
+#include "app/Modules.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 
 #include <cstring>
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     const Placement placement
         = std::strcmp(argv[2], "centre") == 0 ? Placement::Centred : Placement::Tiled;
     zentora::wallpaper::DesktopWallpaperSetter setter(
-        zentora::wallpaper::Environment::fromProcess(), &zentora::wallpaper::makeLoadedBackend);
+        zentora::wallpaper::Environment::fromProcess(), &zentora::app::makeLoadedBackend,
+        &zentora::app::readOtherFormatLoaded);
     return setter.apply(QString::fromLocal8Bit(argv[1]), placement).ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "desktop/wallpaper/PictureCheck.h"
+#include "desktop/wallpaper/Screen.h"
 #include "desktop/wallpaper/WallpaperSetter.h"
 #include "store/EntryLookup.h"
 #include "store/Paths.h"
@@ -19,26 +20,49 @@ const QString kFailed = QStringLiteral("壁紙の変更に失敗しました。"
 const QString kError = QStringLiteral("エラー");
 const QString kAbort = QStringLiteral("中止");
 
+// Said on the standard error always, and in a message box when someone sees
+// the screen.
 void tell(CommandLineContext &ctx, const QString &text, const QString &caption)
 {
-    if (ctx.ui.canShow())
-        ctx.ui.stop(text, caption);
+    ctx.printError(messageLine(text, caption));
+    if (!ctx.screenSeen)
+        return;
+    const WindowsOrReason ui = ctx.windows();
+    if (ui.windows)
+        ui.windows->stop(text, caption);
     else
-        ctx.headlessMessage(text, caption);
+        ctx.printError(reasonLine(ui.reason));
 }
 
 // The design's message, with the reason as its second line: on the screen
 // and on stderr.
 int failed(CommandLineContext &ctx, const QString &reason)
 {
-    const QString text = reason.isEmpty() ? kFailed : kFailed + QStringLiteral("\r\n") + reason;
-    if (ctx.ui.canShow()) {
-        ctx.ui.stop(text, kError);
-        ctx.printReason(reason);
-    } else {
-        ctx.headlessMessage(text, kError);
-    }
+    tell(ctx, reason.isEmpty() ? kFailed : kFailed + QStringLiteral("\r\n") + reason, kError);
     return 1;
+}
+
+// The placement dialog's answer; none when it could not be shown.
+std::optional<PlacementAnswer> ask(CommandLineContext &ctx, const QString &path)
+{
+    if (!ctx.screenSeen) {
+        tell(ctx,
+             QStringLiteral("表示位置が登録されていないため、表示方法を選べる画面が必要です。"),
+             kAbort);
+        return std::nullopt;
+    }
+    const WindowsOrReason ui = ctx.windows();
+    if (!ui.windows) {
+        ctx.printError(reasonLine(ui.reason));
+        return std::nullopt;
+    }
+    // The command line shows no title: it has not looked one up.
+    PlacementAnswer answer = ui.windows->askPlacement(path, QString());
+    if (!answer.failure.isEmpty()) {
+        ctx.printError(reasonLine(answer.failure));
+        return std::nullopt;
+    }
+    return answer;
 }
 
 // The placement the catalogue holds for `path`, found by a scan of the
@@ -78,21 +102,12 @@ int runCommandLine(CommandLineContext &ctx, const QString &argument)
         const wallpaper::PictureCheck picture = wallpaper::checkPicture(path, ctx.readOther);
         if (!picture)
             return failed(ctx, picture.reason);
-        if (!ctx.ui.canShow()) {
-            ctx.headlessMessage(
-                QStringLiteral("表示位置が登録されていないため、表示方法を選べる画面が必要です。"),
-                kAbort);
+        const std::optional<PlacementAnswer> answer = ask(ctx, path);
+        if (!answer)
             return 1;
-        }
-        // The command line shows no title: it has not looked one up.
-        const PlacementAnswer answer = ctx.ui.askPlacement(path, QString());
-        if (!answer.failure.isEmpty()) {
-            ctx.printReason(answer.failure);
-            return 1;
-        }
-        if (!answer.placement)
+        if (!answer->placement)
             return 0;
-        placement = answer.placement;
+        placement = answer->placement;
     }
 
     const wallpaper::ApplyResult result = ctx.setter.apply(path, *placement);
@@ -118,11 +133,21 @@ QString programDir()
     return QFileInfo(self.canonicalFilePath()).absolutePath();
 }
 
-QByteArray headlessLine(const QString &text, const QString &caption)
+bool someoneSees(const wallpaper::Environment &env)
+{
+    return wallpaper::screenOf(env) == wallpaper::Screen::Visible;
+}
+
+QByteArray messageLine(const QString &text, const QString &caption)
 {
     return ("zentora: " + caption + ": "
             + QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) + '\n')
         .toLocal8Bit();
+}
+
+QByteArray reasonLine(const QString &reason)
+{
+    return reason.isEmpty() ? QByteArray() : ("zentora: " + reason + '\n').toLocal8Bit();
 }
 
 } // namespace zentora::app

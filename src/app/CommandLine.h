@@ -1,16 +1,20 @@
 #pragma once
 
+#include "app/Modules.h"
 #include "desktop/wallpaper/Picture.h"
 #include "store/Placement.h"
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
 namespace zentora::wallpaper {
 class WallpaperSetter;
-}
+struct Environment;
+} // namespace zentora::wallpaper
 
 namespace zentora::app {
 
@@ -21,45 +25,55 @@ struct [[nodiscard]] PlacementAnswer {
     QString failure;
 };
 
-// What the command line shows a person. The windows behind it come up only
-// when one of these is called.
+// The windows the command line shows a person: a message box and the
+// placement dialog. Only asked for when someone sees the screen.
 class CommandLineUi {
 public:
     virtual ~CommandLineUi() = default;
-    // Whether there is a screen someone sees; otherwise messages go to the
-    // standard error and nothing can be asked.
-    virtual bool canShow() = 0;
     // A message box with the stop icon and OK (style 16).
     virtual void stop(const QString &text, const QString &caption) = 0;
     // The placement dialog for `path`, showing `title`.
     virtual PlacementAnswer askPlacement(const QString &path, const QString &title) = 0;
 };
 
+// The windows as the program has them: brought up on first use, or why they
+// cannot be.
+struct [[nodiscard]] WindowsOrReason {
+    CommandLineUi *windows = nullptr;
+    QString reason;
+};
+
 // What the command line needs from its surroundings.
 struct CommandLineContext {
-    CommandLineContext(CommandLineUi &u, wallpaper::WallpaperSetter &s)
-        : ui(u)
-        , setter(s)
+    explicit CommandLineContext(wallpaper::WallpaperSetter &s)
+        : setter(s)
     {
     }
-    CommandLineUi &ui;
     wallpaper::WallpaperSetter &setter;
     QString settingsFile;
     QString workingDir; // for a relative path
-    // Where a message goes when there is no screen (text, caption).
-    std::function<void(const QString &, const QString &)> headlessMessage
-        = [](const QString &, const QString &) {};
-    // Why the wallpaper was not set, for the standard error.
-    std::function<void(const QString &)> printReason = [](const QString &) {};
-    // Reads pictures other than BMP: by default the pictures' module, loaded
-    // only for such a file.
-    wallpaper::OtherFormatReader readOther = &wallpaper::readOtherFormatLoaded;
+    // Whether a window would be seen by someone (someoneSees()); otherwise
+    // messages go to the standard error alone and nothing can be asked.
+    bool screenSeen = false;
+    // The windows, asked for only when the screen is seen.
+    std::function<WindowsOrReason()> windows = [] { return WindowsOrReason{}; };
+    // The standard error: every message and every reason also goes there.
+    std::function<void(const QByteArray &)> printError
+        = [](const QByteArray &line) { std::fputs(line.constData(), stderr); };
+    // Reads pictures other than BMP: the pictures' module, loaded only for
+    // such a file.
+    wallpaper::OtherFormatReader readOther = &readOtherFormatLoaded;
 };
 
 // The command-line mode: sets the wallpaper named by `argument` in the
 // placement the catalogue holds for it, asking when it holds none, and
 // returns the exit code. Reads the settings file once and writes nothing.
 [[nodiscard]] int runCommandLine(CommandLineContext &ctx, const QString &argument);
+
+// Whether a window of this session would be seen by someone. A message box
+// nobody sees (no screen, or the offscreen platform) would wait forever for
+// a click.
+[[nodiscard]] bool someoneSees(const wallpaper::Environment &env);
 
 // The settings file the program uses, from the program's folder and the
 // user's (portable beside the program, else the configuration folder).
@@ -69,7 +83,9 @@ struct CommandLineContext {
 // The folder of the running program.
 [[nodiscard]] QString programDir();
 
-// The standard error's line for a message that could not be shown.
-[[nodiscard]] QByteArray headlessLine(const QString &text, const QString &caption);
+// The standard error's line for a message: "zentora: caption: text".
+[[nodiscard]] QByteArray messageLine(const QString &text, const QString &caption);
+// The standard error's line for a reason: "zentora: reason"; none when empty.
+[[nodiscard]] QByteArray reasonLine(const QString &reason);
 
 } // namespace zentora::app

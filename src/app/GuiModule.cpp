@@ -3,13 +3,20 @@
 #include "app/CommandLine.h"
 #include "app/Startup.h"
 
+#include "ModuleBuild.h"
+
+ZENTORA_MODULE_BUILD_EXPORT
+
 extern "C" __attribute__((visibility("default"))) int zentoraRunWindow(int argc, char **argv)
 {
     return zentora::app::runWindow(argc, argv);
 }
 
+// Null, with `reason` set, when the windows cannot come up.
 extern "C" __attribute__((visibility("default"))) zentora::app::CommandLineUi *
-zentoraCommandLineUi(int *argc, char **argv)
+zentoraCommandLineWindows(int *argc, char **argv, QString *reason)
 {
-    return zentora::app::makeWindowsCommandLineUi(*argc, argv).release();
+    zentora::app::WindowsOrReason made = zentora::app::makeCommandLineWindows(*argc, argv);
+    *reason = made.reason;
+    return made.windows;
 }

@@ -1,10 +1,9 @@
 #include "app/Launcher.h"
 
+#include "app/Arguments.h"
 #include "app/CommandLine.h"
-#include "app/Logging.h"
+#include "app/Modules.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
-#include "desktop/wallpaper/Modules.h"
-#include "desktop/wallpaper/Screen.h"
 
 #include <QDir>
 #include <QStringList>
@@ -16,35 +15,22 @@ namespace zentora::app {
 
 namespace {
 
-const char kUsage[]
-    = "使い方: zentora [ファイル.bmp]\n"
-      "\n"
-      "引数なしで起動すると、壁紙カタログのウィンドウを開きます。\n"
-      "ビットマップファイルを指定すると、登録されている表示位置で壁紙に設定して終了します\n"
-      "(表示位置が登録されていなければ、表示方法を尋ねます)。\n"
-      "\n"
-      "  --restore   前回設定した壁紙をもう一度設定します "
-      "(ログイン時用。壁紙を覚えているデスクトップでは何もしません)\n"
-      "  --help      この説明を表示して終了します\n"
-      "  --version   バージョンを表示して終了します\n";
-
 using RunWindow = int (*)(int argc, char **argv);
-using MakeCommandLineUi = CommandLineUi *(*)(int *argc, char **argv);
+using MakeCommandLineWindows = CommandLineUi *(*)(int *argc, char **argv, QString *reason);
 
-void printReason(const QString &reason)
+void printError(const QByteArray &line)
 {
-    if (!reason.isEmpty())
-        std::fputs(("zentora: " + reason + '\n').toLocal8Bit().constData(), stderr);
+    std::fputs(line.constData(), stderr);
 }
 
 // The windows' module, loaded once, or why it could not be.
 struct GuiModule {
-    wallpaper::LoadedModule module;
+    LoadedModule module;
     QString reason;
 
     static GuiModule load()
     {
-        GuiModule gui{wallpaper::loadModule(QString::fromLatin1(wallpaper::kGuiModule)), QString()};
+        GuiModule gui{loadModule(QString::fromLatin1(kGuiModule)), QString()};
         if (!gui.module)
             gui.reason = gui.module.reason;
         return gui;
@@ -59,53 +45,75 @@ struct GuiModule {
 };
 
 // The command line's windows from the module, loaded the first time one is
-// shown. Whether there is a screen is known without it.
-class LoadedCommandLineUi final : public CommandLineUi {
+// asked for; its reason when it could not be, each time.
+class CommandLineWindowsLoader final {
 public:
-    LoadedCommandLineUi(int &argc, char **argv)
+    CommandLineWindowsLoader(int &argc, char **argv)
         : m_argc(argc)
         , m_argv(argv)
     {
     }
-    bool canShow() override
-    {
-        return wallpaper::screenOf(wallpaper::Environment::fromProcess())
-            == wallpaper::Screen::Visible;
-    }
-    void stop(const QString &text, const QString &caption) override
-    {
-        if (CommandLineUi *ui = windows()) {
-            ui->stop(text, caption);
-            return;
-        }
-        std::fputs(headlessLine(text, caption).constData(), stderr);
-        printReason(m_module->reason);
-    }
-    PlacementAnswer askPlacement(const QString &path, const QString &title) override
-    {
-        if (CommandLineUi *ui = windows())
-            return ui->askPlacement(path, title);
-        return {std::nullopt, m_module->reason};
-    }
-
-private:
-    CommandLineUi *windows()
+    WindowsOrReason operator()()
     {
         if (!m_module) {
             m_module = std::make_unique<GuiModule>(GuiModule::load());
-            if (m_module->module) {
-                if (const auto make = m_module->entry<MakeCommandLineUi>("zentoraCommandLineUi"))
-                    m_ui.reset(make(&m_argc, m_argv));
+            if (const auto make
+                = m_module->entry<MakeCommandLineWindows>("zentoraCommandLineWindows")) {
+                QString reason;
+                m_windows.reset(make(&m_argc, m_argv, &reason));
+                if (!m_windows)
+                    m_module->reason = reason;
             }
         }
-        return m_ui.get();
+        return {m_windows.get(), m_module->reason};
     }
 
+private:
     int &m_argc;
     char **m_argv;
     std::unique_ptr<GuiModule> m_module;
-    std::unique_ptr<CommandLineUi> m_ui;
+    std::unique_ptr<CommandLineUi> m_windows;
 };
+
+int restore()
+{
+    const wallpaper::ApplyResult restored
+        = wallpaper::DesktopWallpaperSetter(wallpaper::Environment::fromProcess(),
+                                            &makeLoadedBackend, &readOtherFormatLoaded)
+              .restore(15000);
+    if (!restored.ok)
+        printError(reasonLine(restored.reason));
+    return restored.ok ? 0 : 1;
+}
+
+// The command-line mode: no window, and the windows' module only if a
+// dialog or a message must be shown.
+int setPicture(int &argc, char **argv, const QString &argument)
+{
+    const std::shared_ptr<CommandLineWindowsLoader> windows
+        = std::make_shared<CommandLineWindowsLoader>(argc, argv);
+    const wallpaper::Environment env = wallpaper::Environment::fromProcess();
+    wallpaper::DesktopWallpaperSetter setter(env, &makeLoadedBackend, &readOtherFormatLoaded);
+    CommandLineContext ctx(setter);
+    ctx.settingsFile
+        = settingsFileOf(programDir(), qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
+    ctx.workingDir = QDir::currentPath();
+    ctx.screenSeen = someoneSees(env);
+    ctx.windows = [windows] { return (*windows)(); };
+    ctx.printError = printError;
+    return runCommandLine(ctx, argument);
+}
+
+int openWindow(int argc, char **argv)
+{
+    GuiModule gui = GuiModule::load();
+    const auto run = gui.module ? gui.entry<RunWindow>("zentoraRunWindow") : nullptr;
+    if (!run) {
+        printError(reasonLine(gui.reason));
+        return 1;
+    }
+    return run(argc, argv);
+}
 
 } // namespace
 
@@ -115,48 +123,27 @@ int runProgram(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--help")) {
-        std::fputs(kUsage, stdout);
+    const Invocation invocation = parseArguments(arguments);
+    switch (invocation.kind) {
+    case Invocation::Kind::Help:
+        std::fputs(usageText().constData(), stdout);
         return 0;
-    }
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--version")) {
+    case Invocation::Kind::Version:
         std::puts("Zentora 1.01");
         return 0;
+    case Invocation::Kind::Restore:
+        return restore();
+    case Invocation::Kind::BadOption:
+        // Never taken for a file name, and no window for it.
+        printError(reasonLine(QStringLiteral("不明なオプションです: ") + invocation.argument));
+        printError(usageText());
+        return 2;
+    case Invocation::Kind::Picture:
+        return setPicture(argc, argv, invocation.argument);
+    case Invocation::Kind::Window:
+        break;
     }
-    if (!arguments.isEmpty() && arguments.first() == QLatin1String("--restore")) {
-        const wallpaper::ApplyResult restored
-            = wallpaper::DesktopWallpaperSetter(wallpaper::Environment::fromProcess(),
-                                                &wallpaper::makeLoadedBackend)
-                  .restore(15000);
-        if (!restored.ok)
-            printReason(restored.reason);
-        return restored.ok ? 0 : 1;
-    }
-
-    if (!arguments.isEmpty()) {
-        // The command-line mode: no window, and the windows' module only if
-        // a dialog or a message must be shown.
-        LoadedCommandLineUi ui(argc, argv);
-        wallpaper::DesktopWallpaperSetter setter(wallpaper::Environment::fromProcess(),
-                                                 &wallpaper::makeLoadedBackend);
-        CommandLineContext ctx(ui, setter);
-        ctx.settingsFile = settingsFileOf(programDir(), qEnvironmentVariable("XDG_CONFIG_HOME"),
-                                          QDir::homePath());
-        ctx.workingDir = QDir::currentPath();
-        ctx.printReason = printReason;
-        ctx.headlessMessage = [](const QString &text, const QString &caption) {
-            std::fputs(headlessLine(text, caption).constData(), stderr);
-        };
-        return runCommandLine(ctx, arguments.first());
-    }
-
-    GuiModule gui = GuiModule::load();
-    const auto run = gui.module ? gui.entry<RunWindow>("zentoraRunWindow") : nullptr;
-    if (!run) {
-        printReason(gui.reason);
-        return 1;
-    }
-    return run(argc, argv);
+    return openWindow(argc, argv);
 }
 
 } // namespace zentora::app

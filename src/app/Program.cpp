@@ -1,4 +1,6 @@
 #include "app/CommandLine.h"
+#include "app/CommandLineWindows.h"
+#include "app/Modules.h"
 #include "app/QtPlatform.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
@@ -9,7 +11,6 @@
 #include "desktop/wallpaper/QtPictureReader.h"
 #include "desktop/wallpaper/Screen.h"
 #include "ui/MainWindow.h"
-#include "ui/PlacementDialog.h"
 #include "ui/ProgramIcon.h"
 
 #include <QApplication>
@@ -73,6 +74,15 @@ private:
     QString m_problem;
 };
 
+// Why the GUI application did not come up.
+QString noScreen(const GuiHolder &gui)
+{
+    if (!gui.problem().isEmpty())
+        return gui.problem();
+    return QStringLiteral(
+        "画面に接続できません (DISPLAY が設定されていないか、その画面が応答しません)。");
+}
+
 } // namespace
 
 int runWindow(int argc, char *argv[])
@@ -82,30 +92,20 @@ int runWindow(int argc, char *argv[])
     // The desktops' backends that need GIO are loaded when one is tried, not
     // before the window shows.
     wallpaper::DesktopWallpaperSetter setter(wallpaper::Environment::fromProcess(),
-                                             &wallpaper::makeLoadedBackend,
-                                             &wallpaper::readOtherFormatWithQt);
+                                             &makeLoadedBackend, &wallpaper::readOtherFormatWithQt);
     StartupContext ctx{prompts, setter};
     ctx.programDir = programDir();
     ctx.configHome = qEnvironmentVariable("XDG_CONFIG_HOME");
     ctx.home = QDir::homePath();
     ctx.workingDir = QDir::currentPath();
     ctx.lastWallpaperFile = wallpaper::lastWallpaperFile(wallpaper::Environment::fromProcess());
-    // A message box nobody sees would wait forever: stderr instead.
-    ctx.ensureGui = [] {
-        return wallpaper::screenOf(wallpaper::Environment::fromProcess())
-            == wallpaper::Screen::Visible;
-    };
+    ctx.ensureGui = [] { return someoneSees(wallpaper::Environment::fromProcess()); };
     ctx.headlessMessage = [](const QString &text, const QString &caption) {
-        std::fputs(headlessLine(text, caption).constData(), stderr);
+        std::fputs(messageLine(text, caption).constData(), stderr);
     };
 
     if (!gui.ensure()) {
-        if (!gui.problem().isEmpty())
-            std::fputs(("zentora: " + gui.problem() + '\n').toLocal8Bit().constData(), stderr);
-        else
-            std::fputs("zentora: 画面に接続できません (DISPLAY "
-                       "が設定されていないか、その画面が応答しません)。\n",
-                       stderr);
+        std::fputs(reasonLine(noScreen(gui)).constData(), stderr);
         return 1;
     }
     SingleInstance instance;
@@ -118,60 +118,23 @@ int runWindow(int argc, char *argv[])
     return QApplication::exec();
 }
 
-namespace {
-
-// The command line's windows, for the program that loaded this module to set
-// a wallpaper: the GUI application comes up with the first of them.
-class ModuleCommandLineUi final : public CommandLineUi {
-public:
-    ModuleCommandLineUi(int &argc, char **argv)
-        : m_gui(argc, argv)
-    {
-    }
-    bool canShow() override
-    {
-        // A message box nobody sees would wait forever: stderr instead.
-        return wallpaper::screenOf(wallpaper::Environment::fromProcess())
-            == wallpaper::Screen::Visible;
-    }
-    void stop(const QString &text, const QString &caption) override
-    {
-        if (!ensure()) {
-            std::fputs(headlessLine(text, caption).constData(), stderr);
-            return;
-        }
-        m_prompts.message(text, desktop::MessageStyle::StopOk, caption);
-    }
-    PlacementAnswer askPlacement(const QString &path, const QString &title) override
-    {
-        if (!ensure())
-            return {std::nullopt, QStringLiteral("the screen did not answer")};
-        ui::PlacementDialog dialog(path, title);
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return {dialog.placement(), QString()};
-    }
-
-private:
-    bool ensure()
-    {
-        const bool first = !QCoreApplication::instance();
-        if (!m_gui.ensure())
-            return false;
-        if (first)
-            QApplication::setWindowIcon(ui::programIcon());
-        return true;
-    }
-
-    GuiHolder m_gui;
-    desktop::QtPrompts m_prompts;
-};
-
-} // namespace
-
-std::unique_ptr<CommandLineUi> makeWindowsCommandLineUi(int &argc, char **argv)
+WindowsOrReason makeCommandLineWindows(int &argc, char **argv)
 {
-    return std::make_unique<ModuleCommandLineUi>(argc, argv);
+    // The GUI application and the message boxes, alive as long as the
+    // windows are.
+    struct Held {
+        Held(int &c, char **v)
+            : gui(c, v)
+        {
+        }
+        GuiHolder gui;
+        desktop::QtPrompts prompts;
+    };
+    const auto held = std::make_shared<Held>(argc, argv);
+    if (!held->gui.ensure())
+        return {nullptr, noScreen(held->gui)};
+    QApplication::setWindowIcon(ui::programIcon());
+    return {new CommandLineWindows(held->prompts, held), QString()};
 }
 
 } // namespace zentora::app

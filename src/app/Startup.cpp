@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include "app/CommandLine.h"
 #include "app/Logging.h"
 #include "app/SingleInstance.h"
 #include "desktop/Prompts.h"
@@ -11,7 +10,6 @@
 #include "store/SafeFile.h"
 #include "store/Settings.h"
 #include "ui/MainWindow.h"
-#include "ui/PlacementDialog.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -59,33 +57,6 @@ void defaultPointer()
             QGuiApplication::restoreOverrideCursor();
     }
 }
-
-// The command line's windows: the application's message boxes and the
-// placement dialog, each with the default pointer.
-class StartupCommandLineUi final : public CommandLineUi {
-public:
-    explicit StartupCommandLineUi(StartupContext &ctx)
-        : m_ctx(ctx)
-    {
-    }
-    bool canShow() override { return m_ctx.ensureGui(); }
-    void stop(const QString &text, const QString &caption) override
-    {
-        defaultPointer();
-        m_ctx.prompts.message(text, desktop::MessageStyle::StopOk, caption);
-    }
-    PlacementAnswer askPlacement(const QString &path, const QString &title) override
-    {
-        defaultPointer();
-        ui::PlacementDialog dialog(path, title);
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return {dialog.placement(), QString()};
-    }
-
-private:
-    StartupContext &m_ctx;
-};
 
 // The folder the help file is installed in, relative to the program's.
 QString installedDataDir(const QString &programDir)
@@ -169,18 +140,6 @@ std::unique_ptr<ui::MainWindow> runLoadStep(StartupContext &ctx)
         QObject::connect(ctx.instance, &SingleInstance::activationRequested, window.get(),
                          &ui::MainWindow::bringToFront);
     return window;
-}
-
-int runCommandLine(StartupContext &ctx, const QString &argument)
-{
-    StartupCommandLineUi ui(ctx);
-    CommandLineContext cli(ui, ctx.setter);
-    cli.settingsFile = locateFiles(ctx).settingsFile;
-    cli.workingDir = ctx.workingDir;
-    cli.headlessMessage = ctx.headlessMessage;
-    cli.printReason = ctx.printReason;
-    cli.readOther = &wallpaper::readOtherFormatWithQt; // Qt Gui is here already
-    return runCommandLine(cli, argument);
 }
 
 } // namespace zentora::app

@@ -19,8 +19,8 @@ class WallpaperSetter;
 
 namespace zentora::app {
 
-class CommandLineUi;
 class SingleInstance;
+struct WindowsOrReason;
 
 // What the start needs from its surroundings; tests fill it with recording
 // prompts and setter and with temporary folders.
@@ -42,14 +42,12 @@ struct StartupContext {
     QString lastWallpaperFile;
     // Null: no hand-over (tests that need no second process).
     SingleInstance *instance = nullptr;
-    // Creates the GUI application when a command-line run must show
-    // something; false when there is no screen to show it on.
+    // Whether a message box would be seen (someoneSees()); false when
+    // there is no screen to show it on.
     std::function<bool()> ensureGui = [] { return true; };
     // Where a message goes when there is no screen (text, caption).
     std::function<void(const QString &, const QString &)> headlessMessage
         = [](const QString &, const QString &) {};
-    // Why the wallpaper was not set, for the standard error.
-    std::function<void(const QString &)> printReason = [](const QString &) {};
 };
 
 // The settings file and the help file: a settings file beside the program
@@ -62,16 +60,13 @@ struct StartupContext {
 // front instead, which ends this one.
 [[nodiscard]] std::unique_ptr<ui::MainWindow> runLoadStep(StartupContext &ctx);
 
-// The command-line mode (CommandLine.h) with this context's prompts and
-// setter and the placement dialog. Shows no main window and writes nothing.
-[[nodiscard]] int runCommandLine(StartupContext &ctx, const QString &argument);
-
 // The main window's program, from argc/argv: what the program does when it
 // has a window to show.
 int runWindow(int argc, char *argv[]);
 
-// The command line's message boxes and placement dialog as the windows'
-// module shows them, bringing the GUI application up with the first.
-[[nodiscard]] std::unique_ptr<CommandLineUi> makeWindowsCommandLineUi(int &argc, char **argv);
+// The command line's windows (CommandLineWindows) as the windows' module
+// shows them, bringing the GUI application up with them; none, with the
+// reason, when it cannot come up.
+[[nodiscard]] WindowsOrReason makeCommandLineWindows(int &argc, char **argv);
 
 } // namespace zentora::app

@@ -1,7 +1,15 @@
-// The command-line mode: `zentora FILE.bmp` sets the wallpaper and ends.
+// The command-line mode: `zentora FILE.bmp` sets the wallpaper and ends;
+// what it says goes to the standard error as well as to the screen, and its
+// options are told from file names.
 
 #include "BmpWriter.h"
 #include "MainHarness.h"
+#include "app/Arguments.h"
+#include "app/CommandLine.h"
+#include "app/CommandLineWindows.h"
+#include "desktop/wallpaper/QtPictureReader.h"
+
+#include <QProcess>
 
 #include <QLabel>
 #include <QRadioButton>
@@ -14,6 +22,37 @@ using test::MainHarness;
 using test::readAll;
 using test::writeFile;
 
+Q_DECLARE_METATYPE(zentora::app::Invocation::Kind)
+
+namespace {
+
+// The command line as the program runs it, with the windows its module hands
+// it over recording prompts, and the standard error kept.
+struct CommandLine {
+    MainHarness h;
+    app::CommandLineWindows windows{h.prompts};
+    app::CommandLineContext ctx{h.setter};
+    QByteArray err;
+
+    CommandLine()
+    {
+        ctx.settingsFile = app::settingsFileOf(h.ctx.programDir, h.ctx.configHome, h.ctx.home);
+        ctx.workingDir = h.ctx.workingDir;
+        ctx.screenSeen = true;
+        ctx.windows = [this] { return app::WindowsOrReason{&windows, QString()}; };
+        ctx.printError = [this](const QByteArray &line) { err += line; };
+        // The pictures' module is found beside the program, not the test.
+        ctx.readOther = &wallpaper::readOtherFormatWithQt;
+    }
+    int run(const QString &argument) { return app::runCommandLine(ctx, argument); }
+    QStringList errLines() const
+    {
+        return QString::fromLocal8Bit(err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+};
+
+} // namespace
+
 class TestCommandLine : public QObject {
     Q_OBJECT
 private slots:
@@ -23,6 +62,11 @@ private slots:
     void showsNoWindow();
     void withoutAScreen_data();
     void withoutAScreen();
+    void windowsThatCannotComeUp();
+    void arguments_data();
+    void arguments();
+    void programSpeaksToTheTerminal_data();
+    void programSpeaksToTheTerminal();
 };
 
 void TestCommandLine::modes_data()
@@ -80,7 +124,8 @@ void TestCommandLine::modes()
     QFETCH(QString, message);
     QFETCH(QString, dialogTitle);
 
-    MainHarness h;
+    CommandLine cli;
+    MainHarness &h = cli.h;
     const QString root = h.dir.path();
     auto at = [&](QString s) { return s.replace(QLatin1Char('@'), root); };
     const QByteArray settings = QByteArray("[BitMapDB]\r\n")
@@ -112,7 +157,7 @@ void TestCommandLine::modes()
             }
         });
     }
-    const int exitCode = app::runCommandLine(h.ctx, at(argument));
+    const int exitCode = cli.run(at(argument));
     QCOMPARE(exitCode, message.isEmpty() ? 0 : 1);
     QCOMPARE(shown, dialog >= 0);
     if (shown)
@@ -121,44 +166,54 @@ void TestCommandLine::modes()
     // The refusal names the file as it was given.
     const QString expected = QStringLiteral("中止|16|拡張子が違います - ") + at(argument);
     QCOMPARE(h.prompts.messageLines(), message.isEmpty() ? QStringList() : QStringList{expected});
+    // Whatever is shown is said on the standard error too, and nothing else.
+    QCOMPARE(cli.errLines(),
+             message.isEmpty() ? QStringList()
+                               : QStringList{QStringLiteral("zentora: 中止: 拡張子が違います - ")
+                                             + at(argument)});
     QCOMPARE(readAll(h.settingsPath()), settings);
 }
 
 void TestCommandLine::failureIsReported()
 {
-    MainHarness h;
-    QStringList reasons;
-    h.ctx.printReason = [&](const QString &reason) { reasons << reason; };
+    CommandLine cli;
+    MainHarness &h = cli.h;
     h.setter.succeeds = false;
     const QString picture = h.dir.filePath(QStringLiteral("x.bmp"));
     QVERIFY(bmpwriter::write(picture, bmpwriter::encode(bmpwriter::quadrants(4, 4), 24)));
     test::ModalDriver driver;
     driver.then([](QWidget *d) { QTest::keyClick(d, Qt::Key_Return); });
-    QCOMPARE(app::runCommandLine(h.ctx, picture), 1);
+    QCOMPARE(cli.run(picture), 1);
     QCOMPARE(h.prompts.messageLines(),
              QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。\r\n"
                                         "recording: told to refuse")});
-    QCOMPARE(reasons.size(), 1); // the setter's reason, for the standard error
+    // The same, with its two lines in one, on the standard error.
+    QCOMPARE(cli.errLines(),
+             QStringList{QStringLiteral(
+                 "zentora: エラー: 壁紙の変更に失敗しました。 recording: told to refuse")});
     QVERIFY(!QFile::exists(h.settingsPath()));
 
     // A file that is no picture fails at once: nothing is asked about it.
     h.prompts.clear();
-    reasons.clear();
+    cli.err.clear();
     const QString text = h.dir.filePath(QStringLiteral("text.bmp"));
     QVERIFY(writeFile(text, "not a picture\n"));
-    QCOMPARE(app::runCommandLine(h.ctx, text), 1);
+    QCOMPARE(cli.run(text), 1);
     const QString why = QStringLiteral("画像ファイルではありません - ") + text;
     QCOMPARE(h.prompts.messageLines(),
              QStringList{QStringLiteral("エラー|16|壁紙の変更に失敗しました。\r\n") + why});
-    QCOMPARE(reasons, QStringList{why});
+    QCOMPARE(cli.errLines(),
+             QStringList{QStringLiteral("zentora: エラー: 壁紙の変更に失敗しました。 ") + why});
     QCOMPARE(h.setter.calls.size(), 1);
 }
 
 void TestCommandLine::showsNoWindow()
 {
-    MainHarness h;
+    CommandLine cli;
+    MainHarness &h = cli.h;
     QVERIFY(writeFile(h.settingsPath(), "[BitMapDB]\n/p/c.bmp=C,,1\n"));
-    QCOMPARE(app::runCommandLine(h.ctx, QStringLiteral("/p/c.bmp")), 0);
+    QCOMPARE(cli.run(QStringLiteral("/p/c.bmp")), 0);
+    QCOMPARE(cli.err, QByteArray());
     QCOMPARE(h.setter.calls, QStringList{QStringLiteral("/p/c.bmp|centred")});
     const QWidgetList windows = QApplication::topLevelWidgets();
     QVERIFY(
@@ -198,25 +253,137 @@ void TestCommandLine::withoutAScreen()
     QFETCH(QString, told);
     QFETCH(int, exitCode);
     QFETCH(QStringList, wallpaper);
-    MainHarness h;
+    CommandLine cli;
+    MainHarness &h = cli.h;
     const QString root = h.dir.path();
     auto at = [&](QString s) { return s.replace(QLatin1Char('@'), root); };
     QVERIFY(writeFile(h.settingsPath(), ("[BitMapDB]\n" + at("@/p/c.bmp=C,,1\n")).toUtf8()));
     QVERIFY(bmpwriter::write(at("@/p/new.bmp"), bmpwriter::encode(bmpwriter::quadrants(4, 4), 24)));
-    QStringList heard;
-    h.ctx.ensureGui = [] { return false; };
-    h.ctx.headlessMessage = [&](const QString &text, const QString &caption) {
-        heard << caption + QLatin1Char('|') + text;
+    cli.ctx.screenSeen = false;
+    bool windowsAsked = false;
+    cli.ctx.windows = [&] {
+        windowsAsked = true;
+        return app::WindowsOrReason{};
     };
     h.setter.succeeds = setterSucceeds;
-    QCOMPARE(app::runCommandLine(h.ctx, at(argument)), exitCode);
+    QCOMPARE(cli.run(at(argument)), exitCode);
     told.replace(QLatin1Char('%'), root.toLower());
-    QCOMPARE(heard, told.isEmpty() ? QStringList() : QStringList{at(told)});
+    // The message's line first; a failure's reason may follow.
+    const QStringList err = cli.errLines();
+    QCOMPARE(err.value(0),
+             told.isEmpty() ? QString()
+                            : QStringLiteral("zentora: ")
+                     + at(told)
+                           .replace(QLatin1Char('|'), QStringLiteral(": "))
+                           .replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    QVERIFY(!windowsAsked);
     QStringList expected;
     for (const QString &w : wallpaper)
         expected << at(w);
     QCOMPARE(h.setter.calls, expected);
     QVERIFY(h.prompts.messages.isEmpty());
+}
+
+void TestCommandLine::windowsThatCannotComeUp()
+{
+    // The screen answers but the windows' module does not come up: the
+    // message is still said, with why no window showed.
+    CommandLine cli;
+    cli.ctx.windows = [] {
+        return app::WindowsOrReason{nullptr, QStringLiteral("the module would not load")};
+    };
+    QCOMPARE(cli.run(QStringLiteral("picture.gif")), 1);
+    QCOMPARE(cli.errLines(),
+             (QStringList{QStringLiteral("zentora: 中止: 拡張子が違います - picture.gif"),
+                          QStringLiteral("zentora: the module would not load")}));
+    QVERIFY(cli.h.prompts.messages.isEmpty());
+
+    const QString unregistered = cli.h.dir.filePath(QStringLiteral("new.bmp"));
+    QVERIFY(bmpwriter::write(unregistered, bmpwriter::encode(bmpwriter::quadrants(4, 4), 24)));
+    cli.err.clear();
+    QCOMPARE(cli.run(unregistered), 1);
+    QCOMPARE(cli.errLines(), QStringList{QStringLiteral("zentora: the module would not load")});
+    QVERIFY(cli.h.setter.calls.isEmpty());
+}
+
+void TestCommandLine::arguments_data()
+{
+    using Kind = app::Invocation::Kind;
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("none") << QStringList() << Kind::Window << "";
+    QTest::newRow("a file") << QStringList{"a.bmp"} << Kind::Picture << "a.bmp";
+    QTest::newRow("what follows a file is ignored")
+        << QStringList{"a.bmp", "--bogus"} << Kind::Picture << "a.bmp";
+    QTest::newRow("an unknown option") << QStringList{"--bogus"} << Kind::BadOption << "--bogus";
+    QTest::newRow("an unknown short option")
+        << QStringList{"-x", "a.bmp"} << Kind::BadOption << "-x";
+    QTest::newRow("a lone dash") << QStringList{"-"} << Kind::BadOption << "-";
+    QTest::newRow("-- before a name with a dash")
+        << QStringList{"--", "-sea.bmp"} << Kind::Picture << "-sea.bmp";
+    QTest::newRow("-- before an option's name")
+        << QStringList{"--", "--help"} << Kind::Picture << "--help";
+    QTest::newRow("-- alone") << QStringList{"--"} << Kind::Window << "";
+    QTest::newRow("an empty argument") << QStringList{""} << Kind::Picture << "";
+    QTest::newRow("help") << QStringList{"--help", "a.bmp"} << Kind::Help << "";
+    QTest::newRow("version") << QStringList{"--version"} << Kind::Version << "";
+    QTest::newRow("restore") << QStringList{"--restore"} << Kind::Restore << "";
+}
+
+void TestCommandLine::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(app::Invocation::Kind, kind);
+    QFETCH(QString, argument);
+    const app::Invocation invocation = app::parseArguments(arguments);
+    QCOMPARE(invocation.kind, kind);
+    QCOMPARE(invocation.argument, argument);
+}
+
+void TestCommandLine::programSpeaksToTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("firstLine"); // of the standard error
+    QTest::addColumn<bool>("usage"); // the usage follows it
+    QTest::newRow("not a bitmap") << QStringList{"mountain.png"} << 1
+                                  << "zentora: 中止: 拡張子が違います - mountain.png" << false;
+    QTest::newRow("an unknown option")
+        << QStringList{"--bogus"} << 2 << "zentora: 不明なオプションです: --bogus" << true;
+    QTest::newRow("a name with a dash after --")
+        << QStringList{"--", "-mountain.png"} << 1
+        << "zentora: 中止: 拡張子が違います - -mountain.png" << false;
+}
+
+void TestCommandLine::programSpeaksToTheTerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, firstLine);
+    QFETCH(bool, usage);
+    // The built program with a screen it could open a window on: the
+    // offscreen platform's windows would wait forever for a click, so none
+    // may come up for any of these.
+    QTemporaryDir home;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(home.path());
+    program.start(QStringLiteral(ZENTORA_BINARY), arguments);
+    QVERIFY(program.waitForFinished(15000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
+    const QStringList err = QString::fromUtf8(program.readAllStandardError())
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(err.value(0), firstLine);
+    QCOMPARE(err.value(1).startsWith(QStringLiteral("使い方: zentora")), usage);
 }
 
 QTEST_MAIN(TestCommandLine)

@@ -232,7 +232,7 @@ if [ -x "$bin" ]; then
     run_cli
     rc=$?
     mv "$tmp/gui.so" "$modules/libzentora-gui.so"
-    [ $rc -eq 1 ] && grep -q 'zentora: cannot load .*libzentora-gui.so' "$tmp/err" ||
+    [ $rc -eq 1 ] && grep -q 'zentora: モジュール .*libzentora-gui.so を読み込めません' "$tmp/err" ||
         { cat "$tmp/err"; fail "zentora without its windows' module exits $rc without naming it"; }
 fi
 

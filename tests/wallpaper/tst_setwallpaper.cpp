@@ -19,6 +19,7 @@
 #include "desktop/wallpaper/Environment.h"
 #include "desktop/wallpaper/LastWallpaper.h"
 #include "desktop/wallpaper/Presence.h"
+#include "desktop/wallpaper/QtPictureReader.h"
 
 #include <QElapsedTimer>
 
@@ -597,9 +598,11 @@ private slots:
         const QMap<BackendId, QString> plans{
             {BackendId::Xfce, xfce}, {BackendId::Lxde, lxde}, {BackendId::XRoot, xroot}};
         DesktopWallpaperSetter setter(
-            session, [&](BackendId id, const Environment &, const ProcessRunner &) {
+            session,
+            [&](BackendId id, const Environment &, const ProcessRunner &) {
                 return std::make_unique<PlannedBackend>(backendName(id), plans.value(id), log);
-            });
+            },
+            &readOtherFormatWithQt);
         const QString file = bmp(QStringLiteral("planned.bmp"), bmpwriter::quadrants(8, 8));
         const ApplyResult result
             = none ? setter.clear() : setter.apply(file, zentora::store::Placement::Centred);
@@ -630,11 +633,13 @@ private slots:
         QStringList log;
         QList<int> left;
         DesktopWallpaperSetter setter(
-            session, [&](BackendId id, const Environment &, const ProcessRunner &) {
+            session,
+            [&](BackendId id, const Environment &, const ProcessRunner &) {
                 const bool first = id == BackendId::Xfce;
                 return std::make_unique<PlannedBackend>(
                     backendName(id), first ? "absent" : "there/done", log, &left, first ? 600 : 0);
-            });
+            },
+            &readOtherFormatWithQt);
         setter.setTimeLimit(1000);
         const ApplyResult result
             = setter.apply(bmp(QStringLiteral("shared.bmp"), bmpwriter::quadrants(8, 8)),

@@ -124,11 +124,6 @@ std::unique_ptr<Backend> makeBuiltInBackend(BackendId id, const Environment &env
 std::unique_ptr<Backend> makeLinkedBackend(BackendId id, const Environment &env,
                                            const ProcessRunner &runner);
 
-// The built-in backends, and the others from the desktops' module, loaded
-// the first time one of them is tried: for the command line, which so loads
-// no GIO on a bare X session.
-std::unique_ptr<Backend> makeLoadedBackend(BackendId id, const Environment &env,
-                                           const ProcessRunner &runner);
 
 // A backend that could not be had (the desktops' module did not load). The
 // session names its desktop, and whether that desktop is there cannot be

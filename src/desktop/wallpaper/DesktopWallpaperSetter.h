@@ -15,10 +15,9 @@ namespace zentora::wallpaper {
 // request takes at most its time limit, over all the backends it tries.
 class DesktopWallpaperSetter final : public WallpaperSetter {
 public:
-    // Pictures other than BMP are read by `readOther`: by default from the
-    // pictures' module, loaded when one is met.
-    DesktopWallpaperSetter(Environment env, BackendMaker make,
-                           OtherFormatReader readOther = &readOtherFormatLoaded);
+    // Pictures other than BMP are read by `readOther` (the command line's
+    // loads the pictures' module when one is met).
+    DesktopWallpaperSetter(Environment env, BackendMaker make, OtherFormatReader readOther);
     // With every backend and the picture reader linked in. Defined in the
     // library that links them, which the command line does without.
     explicit DesktopWallpaperSetter(Environment env);

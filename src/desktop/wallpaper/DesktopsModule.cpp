@@ -2,7 +2,10 @@
 // (GSettings, D-Bus), loaded by the command line only when one of them is
 // tried, so that setting a wallpaper on a bare X session loads no GIO.
 #include "desktop/wallpaper/Backend.h"
-#include "desktop/wallpaper/Modules.h"
+
+#include "ModuleBuild.h"
+
+ZENTORA_MODULE_BUILD_EXPORT
 
 extern "C" __attribute__((visibility("default"))) zentora::wallpaper::Backend *
 zentoraMakeDesktopBackend(int id, const zentora::wallpaper::Environment &env,

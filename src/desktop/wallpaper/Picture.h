@@ -92,9 +92,4 @@ struct [[nodiscard]] LoadedPicture {
 // "png", "jpeg", "webp", "gif" or "tiff"; empty for anything else.
 QByteArray otherFormatOf(const QByteArray &bytes);
 
-// The reader of other formats from the pictures' module, loaded the first
-// time it is needed (for the command line, which links no Qt Gui).
-DecodedPixels readOtherFormatLoaded(const QByteArray &bytes, const QByteArray &format,
-                                    quint32 background);
-
 } // namespace zentora::wallpaper

@@ -3,6 +3,10 @@
 // setting a BMP loads no Qt Gui.
 #include "desktop/wallpaper/QtPictureReader.h"
 
+#include "ModuleBuild.h"
+
+ZENTORA_MODULE_BUILD_EXPORT
+
 extern "C" __attribute__((visibility("default"))) void
 zentoraReadPicture(const QByteArray &bytes, const QByteArray &format, quint32 background,
                    zentora::wallpaper::DecodedPixels *out)

@@ -1,8 +1,11 @@
-#include "desktop/wallpaper/Log.h"
-#include "desktop/wallpaper/Modules.h"
-#include "desktop/wallpaper/Picture.h"
+#include "app/Logging.h"
+#include "app/Modules.h"
 
-namespace zentora::wallpaper {
+namespace zentora::app {
+
+using wallpaper::DecodedPixels;
+using wallpaper::LoadResult;
+using wallpaper::Verdict;
 
 namespace {
 
@@ -20,7 +23,7 @@ DecodedPixels readOtherFormatLoaded(const QByteArray &bytes, const QByteArray &f
     if (!read) {
         const QString why
             = module ? QStringLiteral("the pictures' module has no reader") : module.reason;
-        qCWarning(lcWallpaper).noquote() << why;
+        qCWarning(lcApp).noquote() << why;
         return {Verdict::of(LoadResult::Unsupported,
                             QString::fromLatin1(format.toUpper())
                                 + QStringLiteral("を読むモジュールがありません")),
@@ -33,4 +36,4 @@ DecodedPixels readOtherFormatLoaded(const QByteArray &bytes, const QByteArray &f
     return out;
 }
 
-} // namespace zentora::wallpaper
+} // namespace zentora::app
