@@ -23,6 +23,8 @@ packages=(
   openbox picom xfdesktop4 xfwm4 pcmanfm pcmanfm-qt caja sway swaybg grim passwd util-linux
   # tests: the independent decoder of the pictures' corpus (Pillow)
   python3-pil
+  # tests: a real FUSE mount (bindfs) whose server is stopped
+  bindfs fuse3
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

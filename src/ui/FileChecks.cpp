@@ -2,9 +2,9 @@
 
 #include "store/EntryLine.h"
 #include "store/FileSearch.h"
+#include "ui/Detached.h"
 
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 
@@ -60,23 +60,20 @@ MissingPaths findMissing(const store::PathSnapshot &paths, const std::atomic_boo
 MissingFilesCheck::MissingFilesCheck(Snapshot snapshot, QObject *parent)
     : QObject(parent)
     , m_snapshot(std::move(snapshot))
+    , m_return(std::make_shared<DetachedReturn>(this))
 {
-    connect(this, &MissingFilesCheck::workerDone, this, &MissingFilesCheck::done,
-            Qt::QueuedConnection);
 }
 
 MissingFilesCheck::~MissingFilesCheck()
 {
-    if (m_thread) {
-        m_stop = true;
-        m_thread->wait();
-        delete m_thread;
-    }
+    if (m_stop)
+        *m_stop = true;
+    m_return->cut();
 }
 
 void MissingFilesCheck::request()
 {
-    if (m_thread) {
+    if (m_running) {
         m_again = true;
         return;
     }
@@ -86,20 +83,18 @@ void MissingFilesCheck::request()
 void MissingFilesCheck::start()
 {
     m_again = false;
-    m_stop = false;
-    m_thread = QThread::create([this, paths = m_snapshot()] {
-        const MissingPaths missing = findMissing(paths, m_stop);
-        if (!m_stop)
-            emit workerDone(missing);
+    m_running = true;
+    m_stop = std::make_shared<std::atomic_bool>(false);
+    runDetached([this, paths = m_snapshot(), stop = m_stop, back = m_return] {
+        const MissingPaths missing = findMissing(paths, *stop);
+        if (!*stop)
+            back->post([this, missing] { done(missing); });
     });
-    m_thread->start();
 }
 
 void MissingFilesCheck::done(const MissingPaths &missing)
 {
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
+    m_running = false;
     // A change made while this check ran is checked at once; this result
     // stands until that one comes.
     if (m_again)
@@ -107,47 +102,55 @@ void MissingFilesCheck::done(const MissingPaths &missing)
     emit checked(missing);
 }
 
+namespace {
+
+FolderSearch::Result walkForMissing(const store::PathSnapshot &paths, const QString &folder,
+                                    const std::atomic_bool &stop)
+{
+    FolderSearch::Result result;
+    QSet<QString> names;
+    for (int i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
+        const QString path = paths.path(i);
+        if (store::FileIsThere(path))
+            continue;
+        result.missing.append(path);
+        names.insert(store::StoredFileName(path).toLower());
+    }
+    names.remove(QString());
+    if (!stop)
+        result.found = store::FindFilesByName(folder, names, &stop);
+    return result;
+}
+
+} // namespace
+
 FolderSearch::FolderSearch(store::PathSnapshot paths, QString folder, QObject *parent)
     : QObject(parent)
+    , m_return(std::make_shared<DetachedReturn>(this))
+    , m_stop(std::make_shared<std::atomic_bool>(false))
 {
-    connect(
-        this, &FolderSearch::workerDone, this,
-        [this](const Result &result) {
-            m_thread->wait();
+    runDetached([this, paths = std::move(paths), folder = std::move(folder), stop = m_stop,
+                 back = m_return] {
+        Result result = walkForMissing(paths, folder, *stop);
+        if (*stop)
+            return;
+        back->post([this, result = std::move(result)] {
             m_result = result;
             m_done = true;
             emit done();
-        },
-        Qt::QueuedConnection);
-    m_thread = QThread::create([this, paths = std::move(paths), folder = std::move(folder)] {
-        Result result;
-        QSet<QString> names;
-        for (int i = 0; i < paths.size() && !m_stop.load(std::memory_order_relaxed); ++i) {
-            const QString path = paths.path(i);
-            if (store::FileIsThere(path))
-                continue;
-            result.missing.append(path);
-            names.insert(store::StoredFileName(path).toLower());
-        }
-        names.remove(QString());
-        if (!m_stop)
-            result.found = store::FindFilesByName(folder, names, &m_stop);
-        if (!m_stop)
-            emit workerDone(result);
+        });
     });
-    m_thread->start();
 }
 
 FolderSearch::~FolderSearch()
 {
-    m_stop = true;
-    m_thread->wait();
-    delete m_thread;
+    *m_stop = true;
+    m_return->cut();
 }
 
 void FolderSearch::stop()
 {
-    m_stop = true;
+    *m_stop = true;
 }
 
 RelinkPlan planRelinks(const QStringList &missing, const QHash<QString, QStringList> &found,

@@ -11,10 +11,11 @@
 
 #include <atomic>
 #include <functional>
-
-class QThread;
+#include <memory>
 
 namespace zentora::ui {
+
+class DetachedReturn;
 
 // The paths of files that are not there. Kept as 64-bit hashes of the paths:
 // a catalogue of 100,000 entries brought over from Windows may miss every
@@ -45,32 +46,32 @@ private:
 // Checks which entries' files are missing on a thread of its own, from a
 // snapshot of the catalogue's paths, so that neither the first paint nor the
 // list waits for a stat of every file. The result comes back to this
-// object's thread as a queued signal.
+// object's thread. The thread is never waited for (Detached.h): a check
+// stuck on a stalled mount holds neither the window nor the program's end.
 class MissingFilesCheck final : public QObject {
     Q_OBJECT
 public:
     using Snapshot = std::function<store::PathSnapshot()>;
     explicit MissingFilesCheck(Snapshot snapshot, QObject *parent = nullptr);
-    // Stops a check under way and waits for its thread.
+    // Tells a check under way to stop, and leaves it.
     ~MissingFilesCheck() override;
 
     // Checks the catalogue as it is now: at once, or, when a check is under
     // way, once it is done (requests in between make one check).
     void request();
-    [[nodiscard]] bool isRunning() const { return m_thread != nullptr; }
+    [[nodiscard]] bool isRunning() const { return m_running; }
 
 signals:
     void checked(const zentora::ui::MissingPaths &missing);
-    // From the worker thread to this object's own; not for other users.
-    void workerDone(const zentora::ui::MissingPaths &missing);
 
 private:
     void start();
     void done(const MissingPaths &missing);
 
     Snapshot m_snapshot;
-    QThread *m_thread = nullptr;
-    std::atomic_bool m_stop{false};
+    std::shared_ptr<DetachedReturn> m_return;
+    std::shared_ptr<std::atomic_bool> m_stop;
+    bool m_running = false;
     bool m_again = false;
 };
 
@@ -86,7 +87,8 @@ public:
     };
 
     FolderSearch(store::PathSnapshot paths, QString folder, QObject *parent = nullptr);
-    ~FolderSearch() override; // stops the walk and waits for its thread
+    // Stops the walk and leaves it: never waits for a stalled folder.
+    ~FolderSearch() override;
 
     void stop();
     [[nodiscard]] bool isDone() const { return m_done; }
@@ -95,11 +97,10 @@ public:
 
 signals:
     void done();
-    void workerDone(const zentora::ui::FolderSearch::Result &result); // not for other users
 
 private:
-    QThread *m_thread = nullptr;
-    std::atomic_bool m_stop{false};
+    std::shared_ptr<DetachedReturn> m_return;
+    std::shared_ptr<std::atomic_bool> m_stop;
     bool m_done = false;
     Result m_result;
 };
