@@ -792,7 +792,8 @@ private slots:
         s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
         const test::RunOutput run = s.run(program, {file}, 30000);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains("cannot load") && run.err.contains("libzentora-desktops.so"),
+        QVERIFY2(run.err.contains(QStringLiteral("を読み込めません").toUtf8())
+                     && run.err.contains("libzentora-desktops.so"),
                  run.err.constData());
         QCOMPARE(rootPixmap(s.display(), "_ZENTORA_ROOTPMAP_ID"), 0u);
         QVERIFY(desktopWindowShown(s.display(), QStringLiteral("desktop_window")));
