@@ -25,6 +25,10 @@ packages=(
   python3-pil
   # tests: a real FUSE mount (bindfs) whose server is stopped
   bindfs fuse3
+  # tests: GNOME Shell, Cinnamon's session and Plasma (kwin_x11, plasmashell)
+  # for real on Xvfb, and a root painter of another program's
+  gnome-shell cinnamon cinnamon-session plasma-workspace plasma-desktop kwin-x11 hsetroot
+  libglib2.0-bin
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

@@ -2,6 +2,10 @@
 
 #include "desktop/wallpaper/Presence.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +45,26 @@ int runQuiet(const QString &program, const QStringList &arguments, int timeoutMs
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// Sends SIGKILL to every process of `uid`; how many there were.
+int killProcessesOf(int uid)
+{
+    int found = 0;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &name : pids) {
+        bool number = false;
+        const int pid = name.toInt(&number);
+        if (!number)
+            continue;
+        struct stat st = {};
+        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + name).constData(), &st) != 0
+            || int(st.st_uid) != uid)
+            continue;
+        ++found;
+        ::kill(pid, SIGKILL);
+    }
+    return found;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ user
@@ -75,8 +99,14 @@ SessionUser::SessionUser()
 
 SessionUser::~SessionUser()
 {
-    if (m_created)
-        runQuiet(QStringLiteral("userdel"), {m_name});
+    if (!m_created)
+        return;
+    // A desktop session's daemons may leave their process group (a shell's
+    // services daemonise): whatever still runs as this user, made for the
+    // test alone, was started by the test.
+    for (int round = 0; round < 20 && killProcessesOf(m_uid) > 0; ++round)
+        QThread::msleep(100);
+    runQuiet(QStringLiteral("userdel"), {m_name});
 }
 
 QStringList SessionUser::command(const QString &program, const QStringList &arguments,
@@ -151,59 +181,97 @@ DesktopSession::DesktopSession(Options options)
             return;
         }
     }
-    if (m_options.bus) {
-        // Its socket in the session's folder, removed with it.
-        QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                              QStringLiteral("--address=unix:dir=") + m_dir->path()};
-        if (m_options.busActivation) {
-            arguments << QStringLiteral("--session");
-        } else {
-            const QString config = m_dir->filePath(QStringLiteral("bus.conf"));
-            QFile f(config);
-            if (!f.open(QIODevice::WriteOnly)) {
-                m_error = QStringLiteral("cannot write the bus configuration");
-                return;
-            }
-            f.write(
-                "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
-                "1.0//EN\"\n"
-                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
-                "<auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
-                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-            f.close();
-            arguments << QStringLiteral("--config-file=") + config;
-        }
-        m_bus = std::make_unique<Program>();
-        m_bus->process.setChildProcessModifier(newSession);
-        m_bus->process.setProcessEnvironment(environment());
-        m_bus->process.setStandardInputFile(QProcess::nullDevice());
-        m_bus->process.start(QStringLiteral("dbus-daemon"), arguments);
-        if (!m_bus->process.waitForStarted(5000)) {
-            m_error = QStringLiteral("dbus-daemon did not start");
+    if (m_options.systemBus) {
+        m_systemBus = std::make_unique<Program>();
+        qint64 pid = 0;
+        m_error = startBus(true, *m_systemBus, m_systemBusAddress, pid);
+        if (!m_error.isEmpty())
             return;
-        }
-        m_bus->pid = m_bus->process.processId();
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray out;
-        while (!out.contains('\n') && timer.elapsed() < 10000
-               && m_bus->process.state() == QProcess::Running) {
-            m_bus->process.waitForReadyRead(200);
-            out += m_bus->process.readAllStandardOutput();
-        }
-        if (!out.contains('\n')) {
-            m_error = QStringLiteral("dbus-daemon gave no address");
-            return;
-        }
-        m_busAddress = QString::fromUtf8(out.left(out.indexOf('\n')).trimmed());
     }
+    if (m_options.bus) {
+        m_bus = std::make_unique<Program>();
+        m_error = startBus(false, *m_bus, m_busAddress, m_busPid);
+        if (!m_error.isEmpty())
+            return;
+    }
+}
+
+QString DesktopSession::serviceFolder() const
+{
+    return m_dir->filePath(QStringLiteral("services"));
+}
+
+// The bus's configuration: its socket in the session's folder (removed with
+// it), every user let in (the test may not be the session's user), and the
+// services it may start.
+QString DesktopSession::startBus(bool system, Program &bus, QString &address, qint64 &pid)
+{
+    QByteArray services;
+    if (!system && m_options.busActivation && m_options.ownServiceFolder) {
+        QDir().mkpath(serviceFolder());
+        const QDir systemServices(QStringLiteral("/usr/share/dbus-1/services"));
+        for (const QString &name : systemServices.entryList({QStringLiteral("*.service")}))
+            QFile::link(systemServices.filePath(name), QDir(serviceFolder()).filePath(name));
+        services = "<servicedir>" + QFile::encodeName(serviceFolder()) + "</servicedir>";
+    } else if (!system && m_options.busActivation) {
+        services = "<standard_session_servicedirs/>";
+    }
+    const QString config
+        = m_dir->filePath(system ? QStringLiteral("system-bus.conf") : QStringLiteral("bus.conf"));
+    QFile f(config);
+    if (!f.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write the bus configuration");
+    f.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+            "1.0//EN\"\n"
+            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+            "<busconfig><type>"
+            + QByteArray(system ? "system" : "session") + "</type><keep_umask/><listen>unix:dir="
+            + QFile::encodeName(m_dir->path()) + "</listen><auth>EXTERNAL</auth>" + services
+            + "<policy context=\"default\"><allow user=\"*\"/>"
+              "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow receive_sender=\"*\"/>"
+              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    f.close();
+    if (m_options.user && !m_options.user->own(config))
+        return QStringLiteral("cannot give the bus configuration to ") + m_options.user->name();
+    const QString program = QStringLiteral("dbus-daemon");
+    const QStringList arguments{QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                                QStringLiteral("--print-pid=1"),
+                                QStringLiteral("--config-file=") + config};
+    bus.process.setChildProcessModifier(newSession);
+    bus.process.setStandardInputFile(QProcess::nullDevice());
+    // The session's own user runs it, so that what it starts (dconf) writes
+    // that user's files.
+    if (m_options.user && m_options.user->isOther()) {
+        const QStringList command = m_options.user->command(program, arguments, environment());
+        bus.process.start(command.first(), command.mid(1));
+    } else {
+        bus.process.setProcessEnvironment(environment());
+        bus.process.start(program, arguments);
+    }
+    if (!bus.process.waitForStarted(5000))
+        return QStringLiteral("dbus-daemon did not start");
+    bus.pid = bus.process.processId();
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray out;
+    while (out.count('\n') < 2 && timer.elapsed() < 10000
+           && bus.process.state() == QProcess::Running) {
+        bus.process.waitForReadyRead(200);
+        out += bus.process.readAllStandardOutput();
+    }
+    const QList<QByteArray> lines = out.split('\n');
+    if (lines.size() < 3)
+        return QStringLiteral("dbus-daemon gave no address");
+    address = QString::fromUtf8(lines.at(0).trimmed());
+    pid = lines.at(1).trimmed().toLongLong();
+    return QString();
 }
 
 DesktopSession::~DesktopSession()
 {
     stopPrograms();
     m_bus.reset();
+    m_systemBus.reset();
     m_xvfb.reset();
     // Files the session's user made are removed as root; as that user they
     // are the test's own anyway.
@@ -247,6 +315,8 @@ QProcessEnvironment DesktopSession::environment() const
         env.insert(QStringLiteral("DISPLAY"), display());
     if (!m_busAddress.isEmpty())
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_busAddress);
+    if (!m_systemBusAddress.isEmpty())
+        env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_systemBusAddress);
     env.insert(m_extra);
     return env;
 }
@@ -380,6 +450,52 @@ bool DesktopSession::busNameOwned(const QString &name) const
     zentora::wallpaper::Environment env;
     env.dbusSessionBusAddress = m_busAddress;
     return zentora::wallpaper::busNameOwned(env, name.toLatin1().constData()).isDone();
+}
+
+qint64 DesktopSession::busNameOwnerPid(const QString &name) const
+{
+    const QString connection = QStringLiteral("owner-pid-%1").arg(quintptr(this));
+    qint64 pid = 0;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, connection);
+        const QDBusReply<uint> reply = bus.interface()->servicePid(name);
+        if (reply.isValid())
+            pid = reply.value();
+    }
+    QDBusConnection::disconnectFromBus(connection);
+    return pid;
+}
+
+bool DesktopSession::setServiceAvailable(const QString &name, bool available)
+{
+    const QString link = QDir(serviceFolder()).filePath(name + QStringLiteral(".service"));
+    if (available) {
+        if (!QFile::link(QStringLiteral("/usr/share/dbus-1/services/") + name
+                             + QStringLiteral(".service"),
+                         link))
+            return false;
+    } else {
+        QFile::remove(link);
+    }
+    const QString connection = QStringLiteral("reload-%1").arg(quintptr(this));
+    bool ok = false;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, connection);
+        ok = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("/org/freedesktop/DBus"),
+                                                     QStringLiteral("org.freedesktop.DBus"),
+                                                     QStringLiteral("ReloadConfig")))
+                 .type()
+            == QDBusMessage::ReplyMessage;
+    }
+    QDBusConnection::disconnectFromBus(connection);
+    if (!available) {
+        if (const qint64 pid = busNameOwnerPid(name); pid > 0) {
+            ::kill(pid_t(pid), SIGTERM);
+            waitFor([&] { return busNameOwnerPid(name) == 0; }, 5000);
+        }
+    }
+    return ok;
 }
 
 QImage DesktopSession::grabScreen() const

@@ -70,6 +70,13 @@ public:
         // The bus may start services (xfconfd, dconf) from the usual folders;
         // false: it knows none.
         bool busActivation = true;
+        // The bus knows its services from a folder of the session's own
+        // (links to the system's), so that a test can take one away
+        // (setServiceAvailable); only with busActivation.
+        bool ownServiceFolder = false;
+        // A stand-in system bus of the session's own (DBUS_SYSTEM_BUS_ADDRESS),
+        // for the shells that want one: nothing owns a name on it.
+        bool systemBus = false;
         const SessionUser *user = nullptr; // run the programs as this user
         // Laid over the session's own variables, for the bus (and so the
         // services it starts) and every program.
@@ -90,6 +97,13 @@ public:
 
     QString display() const; // ":N", empty without X
     QString busAddress() const { return m_busAddress; }
+    // The session bus's dbus-daemon itself (to stop it with SIGSTOP); 0 without.
+    qint64 busPid() const { return m_busPid; }
+    // The process that owns `name` on the session bus; 0 when none does.
+    qint64 busNameOwnerPid(const QString &name) const;
+    // Makes the bus able, or unable, to start the service `name` (needs
+    // ownServiceFolder); taking it away also ends the running one.
+    bool setServiceAvailable(const QString &name, bool available);
     QString home() const;
     QString configHome() const { return home() + QStringLiteral("/.config"); }
     QString cacheHome() const { return home() + QStringLiteral("/.cache"); }
@@ -130,9 +144,15 @@ private:
     struct Program;
     std::vector<std::unique_ptr<Program>> m_programs;
     std::unique_ptr<Program> m_bus;
+    std::unique_ptr<Program> m_systemBus;
     QString m_busAddress;
+    QString m_systemBusAddress;
+    qint64 m_busPid = 0;
     QProcessEnvironment m_extra;
     QString m_error;
+
+    QString startBus(bool system, Program &bus, QString &address, qint64 &pid);
+    QString serviceFolder() const;
 };
 
 // What one request through the desktops' real programs may take in the
