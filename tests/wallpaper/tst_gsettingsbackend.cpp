@@ -1,15 +1,16 @@
-// GNOME, Cinnamon and MATE on their real schemas. MATE runs for real: caja
-// draws the desktop on Xvfb and reads its settings from dconf, which the
-// test's own session bus starts; the screen is read back. GNOME Shell and
-// Cinnamon cannot run here (each needs a full session with a system bus,
-// logind and OpenGL), so a stand-in only owns their bus names and the keys
-// land in GSettings' keyfile store, read back with the gsettings tool. Then
-// the faults: a session bus that never answers, a dconf that never answers,
-// a bus without dconf (each a failure within the request's time), no bus at
-// all (GNOME is not there). Each case runs in a helper process, as
-// GSettings chooses its store once per process.
+// GNOME, Cinnamon and MATE on their real schemas and dconf, with their real
+// desktops: GNOME Shell (X11) and Cinnamon's whole session run for real, once
+// each for the whole test, as an unprivileged user with a stand-in system
+// bus, and caja draws MATE's desktop; every case reads the screen back. Then
+// the faults, made for real under the running shells: a dconf that cannot
+// store (its folder read-only), a session bus stopped with SIGSTOP, a bus
+// that cannot start dconf, a dconf stopped with SIGSTOP; and no bus at all.
+// Each apply runs in a helper process, as GSettings chooses its store once
+// per process. Budgie is not brought up here: a stand-in owns its bus name
+// only to show that its shell counts as GNOME's, with GSettings' keyfile store.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
+#include "DesktopShells.h"
 
 #include "desktop/wallpaper/Presence.h"
 
@@ -23,27 +24,16 @@
 #include <QTest>
 #include <QUrl>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/stat.h>
 
 using test::DesktopSession;
 using test::RunOutput;
 
 using Values = QMap<QString, QString>; // "schema key" -> gsettings' printed value
 Q_DECLARE_METATYPE(Values)
-
-// dconf's writer that takes every change and never answers.
-class SilentDconf : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "ca.desrt.dconf.Writer")
-public slots:
-    QString Change(const QByteArray &)
-    {
-        setDelayedReply(true);
-        return QString();
-    }
-};
 
 namespace {
 
@@ -75,6 +65,8 @@ QString unquote(const QByteArray &printed)
     return s;
 }
 
+constexpr QSize kScreen(1024, 768);
+
 } // namespace
 
 class TestGSettingsBackend : public QObject {
@@ -82,6 +74,11 @@ class TestGSettingsBackend : public QObject {
 
 private:
     QTemporaryDir files;
+    std::unique_ptr<test::SessionUser> user;
+    std::unique_ptr<DesktopSession> gnome;
+    std::unique_ptr<DesktopSession> cinnamon;
+    QRect gnomeCanvas;
+    QRect cinnamonCanvas;
 
     QString bmp(const QString &name, const QImage &image)
     {
@@ -105,92 +102,259 @@ private:
         return s.run(QStringLiteral(APPLY_HELPER), arguments, timeoutMs);
     }
 
+    bool isCinnamon(const QString &desktop) const
+    {
+        return desktop.contains(QLatin1String("Cinnamon"));
+    }
+    DesktopSession &shellFor(const QString &desktop)
+    {
+        return isCinnamon(desktop) ? *cinnamon : *gnome;
+    }
+    QRect canvasFor(const QString &desktop) const
+    {
+        return isCinnamon(desktop) ? cinnamonCanvas : gnomeCanvas;
+    }
+    // Waits for the shell's screen to show `expected`.
+    bool shows(const QString &desktop, const QImage &expected)
+    {
+        DesktopSession &s = shellFor(desktop);
+        const QRect canvas = canvasFor(desktop);
+        return DesktopSession::waitFor([&] { return test::screenShows(s, canvas, expected); },
+                                       10000);
+    }
+
+    std::unique_ptr<DesktopSession> bringUp(test::Shell shell, QRect &canvas)
+    {
+        auto s = std::make_unique<DesktopSession>(test::shellSessionOptions(*user, kScreen));
+        if (!s->isReady()) {
+            qWarning("%s", qPrintable(s->errorString()));
+            return nullptr;
+        }
+        const test::ShellStart start = test::startShell(*s, shell);
+        if (!start.error.isEmpty()) {
+            qWarning("%s", qPrintable(start.error));
+            return nullptr;
+        }
+        qInfo("%s up in %lld ms", shell == test::Shell::Gnome ? "GNOME Shell" : "Cinnamon",
+              start.readyMs);
+        canvas = start.canvas;
+        return s;
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(files.isValid());
-        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gsettings")).isEmpty(),
-                 "gsettings missing");
+        // The shells' user reads the pictures.
+        QVERIFY(QFile::setPermissions(files.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                          | QFile::ExeGroup));
+        for (const char *program :
+             {"gsettings", "gnome-shell", "cinnamon-session-cinnamon", "xdotool", "hsetroot"})
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(program)).isEmpty(), program);
+        user = std::make_unique<test::SessionUser>();
+        QVERIFY2(user->isReady(), qPrintable(user->errorString()));
+        gnome = bringUp(test::Shell::Gnome, gnomeCanvas);
+        QVERIFY2(gnome, "GNOME Shell did not come up");
+        cinnamon = bringUp(test::Shell::Cinnamon, cinnamonCanvas);
+        QVERIFY2(cinnamon, "Cinnamon did not come up");
+    }
+    void cleanupTestCase()
+    {
+        gnome.reset();
+        cinnamon.reset();
+        user.reset();
     }
 
-    void writesTheShellsKeys_data()
+    void shellShowsIt_data()
     {
         QTest::addColumn<QString>("desktop");
-        QTest::addColumn<QString>("shell"); // the bus name its stand-in owns
         QTest::addColumn<QString>("file"); // "" = no wallpaper
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<Values>("expected");
+        QTest::addColumn<bool>("tiled");
         QTest::addColumn<QString>("uriKeys"); // keys holding the picture as a URI
 
-        const QString gnome = QStringLiteral("org.gnome.desktop.background ");
-        const QString cinnamon = QStringLiteral("org.cinnamon.desktop.background ");
+        const QString gnomeKeys = QStringLiteral(
+            "org.gnome.desktop.background picture-uri,org.gnome.desktop.background "
+            "picture-uri-dark");
+        const QString cinnamonKeys = QStringLiteral("org.cinnamon.desktop.background picture-uri");
         QTest::newRow("GNOME centred") << "GNOME"
-                                       << "org.gnome.Shell"
-                                       << "壁紙 テスト.bmp"
-                                       << "centre"
-                                       << Values{{gnome + "picture-options", "centered"},
-                                                 {gnome + "primary-color", "#000000"},
-                                                 {gnome + "color-shading-type", "solid"}}
-                                       << gnome + "picture-uri," + gnome + "picture-uri-dark";
+                                       << "壁紙 テスト.bmp" << false << gnomeKeys;
         QTest::newRow("Ubuntu tiled") << "ubuntu:GNOME"
-                                      << "org.gnome.Shell"
-                                      << "tile #1.bmp"
-                                      << "tile" << Values{{gnome + "picture-options", "wallpaper"}}
-                                      << gnome + "picture-uri," + gnome + "picture-uri-dark";
-        QTest::newRow("Budgie none") << "Budgie:GNOME"
-                                     << "org.budgie_desktop.BudgieWM"
-                                     << ""
-                                     << "none"
-                                     << Values{{gnome + "picture-options", "none"},
-                                               {gnome + "primary-color", "#000000"},
-                                               {gnome + "color-shading-type", "solid"}}
-                                     << "";
+                                      << "tile #1.bmp" << true << gnomeKeys;
+        QTest::newRow("GNOME none") << "GNOME"
+                                    << "" << false << "";
         QTest::newRow("Cinnamon centred") << "X-Cinnamon"
-                                          << "org.Cinnamon"
-                                          << "it's 100%.bmp"
-                                          << "centre"
-                                          << Values{{cinnamon + "picture-options", "centered"},
-                                                    {cinnamon + "primary-color", "#000000"}}
-                                          << cinnamon + "picture-uri";
-        QTest::newRow("Cinnamon none")
-            << "X-Cinnamon"
-            << "org.Cinnamon"
-            << ""
-            << "none" << Values{{cinnamon + "picture-options", "none"}} << "";
+                                          << "it's 100%.bmp" << false << cinnamonKeys;
+        QTest::newRow("Cinnamon tiled") << "X-Cinnamon"
+                                        << "タイル.bmp" << true << cinnamonKeys;
+        QTest::newRow("Cinnamon none") << "X-Cinnamon"
+                                       << "" << false << "";
     }
-    void writesTheShellsKeys()
+    void shellShowsIt()
     {
         QFETCH(QString, desktop);
-        QFETCH(QString, shell);
         QFETCH(QString, file);
-        QFETCH(QString, mode);
-        QFETCH(Values, expected);
+        QFETCH(bool, tiled);
         QFETCH(QString, uriKeys);
-
-        DesktopSession::Options options;
-        options.x11 = false;
-        options.variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-        DesktopSession s(options);
-        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
-        const NameOwner standIn(s.busAddress(), shell);
-        QVERIFY(standIn.ok());
-        const QString path = file.isEmpty() ? QString() : bmp(file, bmpwriter::quadrants(8, 8));
-        const RunOutput run
-            = set(s, desktop, path.isEmpty() ? QStringList{mode} : QStringList{mode, path});
+        DesktopSession &s = shellFor(desktop);
+        // Odd sizes, so that a tiling from anywhere but the top-left corner,
+        // or a magnified one, shows.
+        const QImage picture
+            = bmpwriter::quadrants(37, 23, 0xffff0000, 0xff0000ff, 0xff00ff00, 0xffffff00);
+        const QString path = file.isEmpty() ? QString() : bmp(file, picture);
+        const QStringList arguments = path.isEmpty()
+            ? QStringList{QStringLiteral("none")}
+            : QStringList{tiled ? QStringLiteral("tile") : QStringLiteral("centre"), path};
+        const RunOutput run = set(s, desktop, arguments);
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(run.out.trimmed(),
-                 desktop.contains(QLatin1String("Cinnamon")) ? QByteArray("cinnamon")
-                                                             : QByteArray("gnome"));
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QCOMPARE(get(s, it.key()), it.value());
+                 isCinnamon(desktop) ? QByteArray("cinnamon") : QByteArray("gnome"));
+        QVERIFY2(shows(desktop,
+                       test::expectedScreen(kScreen, path.isEmpty() ? QImage() : picture, tiled)),
+                 "the screen does not show it");
+        // What the store holds is a URI the shell reads: plain ASCII, no '#'.
         for (const QString &key : uriKeys.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const QString uri = get(s, key);
             QVERIFY2(uri.startsWith(QLatin1String("file:///")), qPrintable(uri));
             for (const QChar ch : uri)
                 QVERIFY2(ch.unicode() > 0x20 && ch.unicode() < 0x7f && ch != QLatin1Char('#'),
                          qPrintable(uri));
-            QCOMPARE(QUrl(uri).toLocalFile(), path);
+            QVERIFY2(QFileInfo::exists(QUrl(uri).toLocalFile()), qPrintable(uri));
         }
+    }
+
+    void samePictureAgainShowsIt()
+    {
+        // Cinnamon redraws only when its stored value changes: with the
+        // picture already stored and something else on the screen (the root
+        // painted by another program), applying it again must still show it.
+        const QImage picture
+            = bmpwriter::quadrants(31, 17, 0xff800000, 0xff000080, 0xff008000, 0xff808080);
+        const QString path = bmp(QStringLiteral("again.bmp"), picture);
+        const QImage expected = test::expectedScreen(kScreen, picture, false);
+        RunOutput run
+            = set(*cinnamon, QStringLiteral("X-Cinnamon"), {QStringLiteral("centre"), path});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(shows(QStringLiteral("X-Cinnamon"), expected));
+        const QString other = bmp(QStringLiteral("other.bmp"), bmpwriter::quadrants(64, 64));
+        QCOMPARE(
+            cinnamon->run(QStringLiteral("hsetroot"), {QStringLiteral("-full"), other}).exitCode,
+            0);
+        QVERIFY(DesktopSession::waitFor(
+            [&] { return !test::screenShows(*cinnamon, cinnamonCanvas, expected); }, 10000));
+        run = set(*cinnamon, QStringLiteral("X-Cinnamon"), {QStringLiteral("centre"), path});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY2(shows(QStringLiteral("X-Cinnamon"), expected), "the old screen stayed");
+    }
+
+    void storeThatCannotKeepItFails_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason"); // a word the reason must hold
+        for (const QString &desktop : {QStringLiteral("GNOME"), QStringLiteral("X-Cinnamon")}) {
+            const QByteArray d = desktop.toLatin1();
+            QTest::newRow(d + ": dconf's folder read-only") << desktop << "read-only"
+                                                            << "keep";
+            QTest::newRow(d + ": session bus stopped") << desktop << "stopped bus"
+                                                       << "bus";
+            QTest::newRow(d + ": bus without dconf") << desktop << "no dconf"
+                                                     << "";
+            QTest::newRow(d + ": dconf stopped") << desktop << "stopped dconf"
+                                                 << "";
+        }
+    }
+    void storeThatCannotKeepItFails()
+    {
+        // The shell is there and its settings cannot take the change: a
+        // failure with the reason, within the time limit, the screen as it
+        // was and nothing painted on the root window behind it.
+        QFETCH(QString, desktop);
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        DesktopSession &s = shellFor(desktop);
+        const QImage before
+            = bmpwriter::quadrants(40, 20, 0xff808000, 0xff008080, 0xff800080, 0xff101010);
+        RunOutput run = set(s, desktop,
+                            {QStringLiteral("centre"), bmp(QStringLiteral("before.bmp"), before)});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QImage shown = test::expectedScreen(kScreen, before, false);
+        QVERIFY(shows(desktop, shown));
+        const quint32 pixmap = test::rootPixmap(s.display());
+
+        const QString dconfFolder = s.configHome() + QStringLiteral("/dconf");
+        qint64 stopped = 0;
+        if (fault == QLatin1String("read-only")) {
+            QVERIFY(::chmod(QFile::encodeName(dconfFolder).constData(), 0555) == 0);
+        } else if (fault == QLatin1String("stopped bus")) {
+            stopped = s.busPid();
+        } else if (fault == QLatin1String("no dconf")) {
+            QVERIFY(s.setServiceAvailable(QStringLiteral("ca.desrt.dconf"), false));
+        } else if (fault == QLatin1String("stopped dconf")) {
+            stopped = s.busNameOwnerPid(QStringLiteral("ca.desrt.dconf"));
+        }
+        if (fault.startsWith(QLatin1String("stopped"))) {
+            QVERIFY(stopped > 0);
+            QVERIFY(::kill(pid_t(stopped), SIGSTOP) == 0);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        run = set(s, desktop,
+                  {QStringLiteral("tile"),
+                   bmp(QStringLiteral("refused.bmp"), bmpwriter::quadrants(16, 16))},
+                  30000);
+        const qint64 took = timer.elapsed();
+        if (stopped > 0)
+            ::kill(pid_t(stopped), SIGCONT);
+        if (fault == QLatin1String("read-only"))
+            ::chmod(QFile::encodeName(dconfFolder).constData(), 0700);
+        if (fault == QLatin1String("no dconf"))
+            QVERIFY(s.setServiceAvailable(QStringLiteral("ca.desrt.dconf"), true));
+
+        QVERIFY2(run.exitCode == 1, run.exitCode < 0 ? "the setter hung" : run.err.constData());
+        QVERIFY2(took < 5500, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(!run.err.trimmed().isEmpty(), "no reason");
+        QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
+        QCOMPARE(test::rootPixmap(s.display()), pixmap);
+        QVERIFY2(test::screenShows(s, canvasFor(desktop), shown), "the screen changed");
+    }
+
+    void noSessionBusHandsOver()
+    {
+        // GNOME is named but there is no bus, so no shell can be there: the
+        // root window, the next candidate, is painted.
+        DesktopSession::Options options;
+        options.bus = false;
+        options.variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
+        DesktopSession s(options);
+        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
+        const QImage picture = bmpwriter::quadrants(40, 20);
+        const RunOutput run
+            = set(s, QStringLiteral("GNOME"),
+                  {QStringLiteral("centre"), bmp(QStringLiteral("f.bmp"), picture)}, 20000);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out.trimmed(), QByteArray("xroot"));
+        QVERIFY(test::sameImage(s.grabScreen(),
+                                test::expectedScreen(QSize(320, 240), picture, false), 0));
+    }
+
+    void budgieCountsAsGnome()
+    {
+        DesktopSession::Options options;
+        options.x11 = false;
+        options.variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        DesktopSession s(options);
+        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
+        const NameOwner standIn(s.busAddress(), QStringLiteral("org.budgie_desktop.BudgieWM"));
+        QVERIFY(standIn.ok());
+        const RunOutput run = set(s, QStringLiteral("Budgie:GNOME"), {QStringLiteral("none")});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out.trimmed(), QByteArray("gnome"));
+        const QString gnomeBackground = QStringLiteral("org.gnome.desktop.background ");
+        QCOMPARE(get(s, gnomeBackground + "picture-options"), QStringLiteral("none"));
+        QCOMPARE(get(s, gnomeBackground + "primary-color"), QStringLiteral("#000000"));
+        QCOMPARE(get(s, gnomeBackground + "color-shading-type"), QStringLiteral("solid"));
     }
 
     void cajaShowsIt()
@@ -229,11 +393,7 @@ private slots:
         for (const Step &step : {Step{{QStringLiteral("centre"), file}, true, false},
                                  Step{{QStringLiteral("tile"), file}, true, true},
                                  Step{{QStringLiteral("none")}, false, false}}) {
-            const RunOutput run = set(s, QStringLiteral("MATE"),
-                                      QStringList{QStringLiteral("--time-limit"),
-                                                  QString::number(test::kRealDesktopTimeLimitMs)}
-                                          + step.arguments,
-                                      test::kRealDesktopTimeLimitMs + 20000);
+            const RunOutput run = set(s, QStringLiteral("MATE"), step.arguments);
             QVERIFY2(run.exitCode == 0, run.err.constData());
             QCOMPARE(run.out.trimmed(), QByteArray("mate"));
             const QImage expected = test::expectedScreen(
@@ -247,117 +407,30 @@ private slots:
                  QStringLiteral("#000000"));
     }
 
-    void storeThatDoesNotKeepItFails_data()
-    {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QByteArray>("reason"); // "": the root window is painted instead
-        QTest::newRow("session bus that never answers")
-            << "silent bus" << QByteArray("session bus");
-        QTest::newRow("dconf that never answers") << "silent dconf" << QByteArray("session bus");
-        QTest::newRow("bus without dconf") << "no dconf" << QByteArray("did not keep it");
-        QTest::newRow("no session bus: GNOME is not there") << "no bus" << QByteArray();
-    }
-    void storeThatDoesNotKeepItFails()
-    {
-        // GNOME is named and its shell seems there (or a bus that does not
-        // answer cannot tell), but the write cannot be stored: within the
-        // request's time limit, a failure that says why, and the root window
-        // behind the shell is left alone. Without a bus GNOME is not there,
-        // and the root window is painted.
-        QFETCH(QString, fault);
-        QFETCH(QByteArray, reason);
-        DesktopSession::Options options;
-        options.bus = fault != QLatin1String("no bus") && fault != QLatin1String("silent bus");
-        options.busActivation = fault != QLatin1String("no dconf");
-        options.variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
-        DesktopSession s(options);
-        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
-
-        std::unique_ptr<NameOwner> shell;
-        std::unique_ptr<NameOwner> dconf;
-        SilentDconf writer;
-        int fd = -1;
-        if (options.bus) {
-            shell = std::make_unique<NameOwner>(s.busAddress(), QStringLiteral("org.gnome.Shell"));
-            QVERIFY(shell->ok());
-        }
-        if (fault == QLatin1String("silent dconf")) {
-            dconf = std::make_unique<NameOwner>(s.busAddress(), QStringLiteral("ca.desrt.dconf"));
-            QVERIFY(dconf->ok());
-            QVERIFY(
-                dconf->connection().registerObject(QStringLiteral("/ca/desrt/dconf/Writer/user"),
-                                                   &writer, QDBusConnection::ExportAllSlots));
-        }
-        if (fault == QLatin1String("silent bus")) {
-            // A socket that takes connections and says nothing.
-            const QByteArray path = QFile::encodeName(s.runtimeDir() + QStringLiteral("/bus"));
-            fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-            QVERIFY(fd >= 0);
-            sockaddr_un addr = {};
-            addr.sun_family = AF_UNIX;
-            qstrncpy(addr.sun_path, path.constData(), sizeof addr.sun_path);
-            QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
-            QVERIFY(::listen(fd, 8) == 0);
-            s.setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                          QStringLiteral("unix:path=") + QFile::decodeName(path));
-        }
-        const QImage picture
-            = bmpwriter::quadrants(40, 20, 0xff808000, 0xff008080, 0xff800080, 0xff101010);
-        const QImage before = s.grabScreen();
-        QElapsedTimer timer;
-        timer.start();
-        const RunOutput run
-            = set(s, QStringLiteral("GNOME"),
-                  {QStringLiteral("centre"), bmp(QStringLiteral("f.bmp"), picture)}, 40000);
-        const qint64 took = timer.elapsed();
-        if (fd >= 0)
-            ::close(fd);
-        QVERIFY2(run.exitCode >= 0, "the setter hung");
-        // The request's 5 s, and the helper's own start and end.
-        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
-        if (reason.isEmpty()) {
-            QVERIFY2(run.exitCode == 0, run.err.constData());
-            QCOMPARE(run.out.trimmed(), QByteArray("xroot"));
-            QVERIFY(test::sameImage(s.grabScreen(),
-                                    test::expectedScreen(QSize(320, 240), picture, false), 0));
-            return;
-        }
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.out.trimmed(), QByteArray("gnome"));
-        QVERIFY2(run.err.contains(reason), run.err.constData());
-        QVERIFY2(test::sameImage(s.grabScreen(), before, 0), "the root window was painted");
-    }
-
     void failsWithoutTheSchemaInsteadOfAborting()
     {
+        // The real shell is there; the helper alone finds no schemas.
         QTemporaryDir noSchemas;
-        DesktopSession::Options options;
-        options.x11 = false;
-        options.variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
-        options.variables.insert(QStringLiteral("XDG_DATA_DIRS"), noSchemas.path());
-        DesktopSession s(options);
-        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
-        const NameOwner standIn(s.busAddress(), QStringLiteral("org.gnome.Shell"));
-        QVERIFY(standIn.ok());
+        QVERIFY(QFile::setPermissions(noSchemas.path(),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
+                                          | QFile::ExeOther));
+        gnome->setVariable(QStringLiteral("XDG_DATA_DIRS"), noSchemas.path());
         const RunOutput run = set(
-            s, QStringLiteral("GNOME"),
+            *gnome, QStringLiteral("GNOME"),
             {QStringLiteral("centre"), bmp(QStringLiteral("x.bmp"), bmpwriter::quadrants(8, 8))});
+        gnome->setVariable(QStringLiteral("XDG_DATA_DIRS"),
+                           QStringLiteral("/usr/local/share:/usr/share"));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("gnome: no GSettings schemas"), run.err.constData());
     }
 
     void failsWhenSettingsWouldOnlyLiveInMemory()
     {
-        DesktopSession::Options options;
-        options.x11 = false;
-        options.variables.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-        DesktopSession s(options);
-        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
-        const NameOwner standIn(s.busAddress(), QStringLiteral("org.Cinnamon"));
-        QVERIFY(standIn.ok());
+        cinnamon->setVariable(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
         const RunOutput run = set(
-            s, QStringLiteral("X-Cinnamon"),
+            *cinnamon, QStringLiteral("X-Cinnamon"),
             {QStringLiteral("tile"), bmp(QStringLiteral("m.bmp"), bmpwriter::quadrants(8, 8))});
+        cinnamon->setVariable(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("Memory"), run.err.constData());
     }

@@ -1,5 +1,6 @@
 #include "desktop/wallpaper/GioSettingsBackend.h"
 
+#include "desktop/wallpaper/DesktopPicture.h"
 #include "desktop/wallpaper/GioInclude.h"
 #include "desktop/wallpaper/Presence.h"
 #include "desktop/wallpaper/SessionBus.h"
@@ -76,11 +77,25 @@ bool fits(GSettingsSchema *schema, const Write &w)
     return ok;
 }
 
+// Whether the store holds `w` already.
+bool holds(GSettings *settings, const Write &w)
+{
+    gchar *stored = g_settings_get_string(settings, w.key.constData());
+    const bool same = std::strcmp(stored, w.value.constData()) == 0;
+    g_free(stored);
+    return same;
+}
+
 // Writes the keys as one change, waits for the store to have them, and reads
-// them back. Empty when every key reads back as written; else why not.
-QString writeAndReadBack(GSettingsSchema *schema, const std::vector<Write> &writes)
+// them back. Empty when every key reads back as written; else why not. When
+// the store already holds the first key's value, `again` is written instead:
+// the same picture under another name, for the desktop to redraw.
+QString writeAndReadBack(GSettingsSchema *schema, std::vector<Write> writes,
+                         const std::vector<Write> &again)
 {
     std::unique_ptr<GSettings, ObjectUnref> settings(g_settings_new_full(schema, nullptr, nullptr));
+    if (!again.empty() && !writes.empty() && holds(settings.get(), writes.front()))
+        writes = again;
     // One change for the desktop to react to, not one per key.
     g_settings_delay(settings.get());
     for (const Write &w : writes) {
@@ -165,15 +180,34 @@ Outcome GioSettingsBackend::apply(const Request &request)
     }
 
     std::vector<Write> writes;
-    const QByteArray picture = (s.wantsUri ? fileUri(request.path) : request.path).toUtf8();
+    // GNOME and Cinnamon are handed a file of the cache (see DesktopPicture.h);
+    // MATE, whose plain paths users read, the picture itself.
+    QByteArray picture = request.path.toUtf8();
+    QByteArray pictureAgain;
+    bool screenSized = false;
+    if (s.wantsUri && request.placement != Placement::None) {
+        const DesktopPicture file = desktopPicture(
+            m_env, request,
+            m_flavour == Flavour::Gnome ? QStringLiteral("gnome-") : QStringLiteral("cinnamon-"),
+            m_flavour == Flavour::Gnome);
+        if (!file.ok())
+            return Outcome::refused(file.reason());
+        picture = fileUri(file.file.path).toUtf8();
+        pictureAgain = fileUri(file.again.path).toUtf8();
+        screenSized = file.screenSized;
+    }
     switch (request.placement) {
     case Placement::Centre:
     case Placement::Tile:
         writes.push_back({s.uriKey, picture});
         if (s.hasDarkUri)
             writes.push_back({"picture-uri-dark", picture, true});
-        writes.push_back(
-            {"picture-options", request.placement == Placement::Centre ? "centered" : "wallpaper"});
+        // GNOME shows our screen-sized drawing 1:1, spanned over the whole
+        // screen as the root window is.
+        writes.push_back({"picture-options",
+                          screenSized                                  ? "spanned"
+                              : request.placement == Placement::Centre ? "centered"
+                                                                       : "wallpaper"});
         break;
     case Placement::None:
         if (m_flavour == Flavour::Mate)
@@ -194,14 +228,22 @@ Outcome GioSettingsBackend::apply(const Request &request)
             return Outcome::refused(QStringLiteral("the schema %1 has no fitting key %2")
                                         .arg(QLatin1String(s.id), QString::fromUtf8(w.key)));
     }
+    std::vector<Write> again;
+    if (!pictureAgain.isEmpty()) {
+        again = fitting;
+        for (Write &w : again) {
+            if (w.value == picture)
+                w.value = pictureAgain;
+        }
+    }
 
     // The store may wait on a session bus that never answers (dconf's
     // worker in g_bus_get_sync, or a dconf service that never replies): the
     // write runs on a thread of its own and is given up after the time limit.
     // A thread given up on is left to end by itself; it owns what it uses.
     auto task = std::make_shared<std::packaged_task<QString()>>(
-        [schema = SchemaPtr(g_settings_schema_ref(schema.get())), fitting]() {
-            return writeAndReadBack(schema.get(), fitting);
+        [schema = SchemaPtr(g_settings_schema_ref(schema.get())), fitting, again]() {
+            return writeAndReadBack(schema.get(), fitting, again);
         });
     std::future<QString> result = task->get_future();
     std::thread([task] { (*task)(); }).detach();

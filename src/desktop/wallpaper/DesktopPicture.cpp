@@ -1,0 +1,31 @@
+#include "desktop/wallpaper/DesktopPicture.h"
+
+#include "desktop/wallpaper/PcmanfmBackend.h"
+#include "desktop/wallpaper/XRootBackend.h"
+
+namespace zentora::wallpaper {
+
+DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,
+                              bool drawScreen)
+{
+    DesktopPicture out;
+    const QString folder = env.cacheHome() + QStringLiteral("/zentora");
+    const QByteArray content = request.picture ? request.picture->fileBytes() : QByteArray();
+    const QSize screen = drawScreen ? xScreenSize(env.display) : QSize();
+    if (!screen.isEmpty()) {
+        const QByteArray key
+            = QByteArray(request.placement == Placement::Tile ? "tile " : "centre ")
+            + QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + '\0'
+            + request.path.toUtf8() + '\0' + content;
+        out.file = contentImage(folder, prefix + QStringLiteral("a-"), key,
+                                [&] { return screenPicture(request, screen, kBackgroundColour); });
+        out.screenSized = true;
+    } else {
+        out.file = contentLink(folder, prefix + QStringLiteral("a-"), request.path, content);
+    }
+    if (out.file.ok())
+        out.again = contentLink(folder, prefix + QStringLiteral("b-"), out.file.path, content);
+    return out;
+}
+
+} // namespace zentora::wallpaper

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "desktop/wallpaper/Backend.h"
+#include "desktop/wallpaper/CacheFiles.h"
+
+namespace zentora::wallpaper {
+
+// The file handed to a desktop that draws the background itself from a path
+// it keeps in its settings (GNOME, Cinnamon, Plasma).
+//
+// Such desktops cache pictures by path and redraw only when the stored path
+// changes, so the file is one in the cache named by the picture's content:
+// new content gets a new path. `again` is a second name for the same file,
+// for when the desktop already holds `file` and might show something else
+// (Cinnamon keeps a stale screen when the stored value does not change).
+//
+// Where the desktop's own drawing differs from the root window's (GNOME
+// magnifies its tiles and puts an odd-sized picture half a pixel lower and
+// further right, Plasma tiles from the middle), `drawScreen` asks for one
+// screen-sized picture drawn by this program, which the desktop then shows
+// at its own size; without an X screen to measure, the picture itself is
+// handed over.
+struct [[nodiscard]] DesktopPicture {
+    CacheFile file;
+    CacheFile again;
+    bool screenSized = false; // the placement is drawn into it
+    bool ok() const { return file.ok() && again.ok(); }
+    QString reason() const { return file.ok() ? again.reason : file.reason; }
+};
+
+DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,
+                              bool drawScreen);
+
+} // namespace zentora::wallpaper
