@@ -1,16 +1,18 @@
-// Plasma cannot run here: plasmashell needs a full Plasma session (kwin, a
-// system bus with logind and its services, OpenGL) that Debian 12's packages
-// do not bring up headless in CI. So a stand-in org.kde.plasmashell on a
-// private bus keeps the configuration that the scripts it is sent write, and
-// prints it for the reading script, as Plasma's script engine does. The
-// scripts are taken apart to show that no file name can change them, and the
-// whole setter is run against it on Xvfb to show that a Plasma that refuses
-// is a failure with nothing painted behind it.
+// Plasma for real: kwin_x11 and plasmashell run once for the whole test, as
+// an unprivileged user with a stand-in system bus, on Xvfb; every apply runs
+// as that user (the helper) and the screen is read back: centred, tiled and
+// none, new content at the same path, and widgets locked with "[$i]" in the
+// appletsrc, which Plasma refuses with nothing painted behind it.
+//
+// A stand-in org.kde.plasmashell on a private bus stays for what the real
+// Plasma cannot show: the text of the scripts it is sent (taken apart to
+// show that no cache path can change them), a Plasma that takes a script and
+// keeps nothing (caught by the read-back), and a bus that never answers.
 #include "BmpWriter.h"
+#include "DesktopSession.h"
+#include "DesktopShells.h"
 #include "PrivateBus.h"
-#include "XvfbServer.h"
 
-#include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/GioSettingsBackend.h"
 #include "desktop/wallpaper/KdeBackend.h"
 
@@ -22,12 +24,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
-#include <xcb/xcb.h>
-
+#include <csignal>
 #include <future>
 
 #include <sys/socket.h>
@@ -136,6 +138,22 @@ private:
     PlasmaShellStandIn shell;
     QTemporaryDir dir;
     Environment env;
+    std::unique_ptr<test::SessionUser> user;
+    std::unique_ptr<test::DesktopSession> plasma;
+    QRect canvas;
+    static constexpr QSize kScreen = QSize(1024, 768);
+
+    // The setter as the session's user, in its Plasma session.
+    test::RunOutput set(const QStringList &arguments)
+    {
+        plasma->setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        return plasma->run(QStringLiteral(APPLY_HELPER), arguments, 60000);
+    }
+    bool shows(const QImage &expected)
+    {
+        return test::DesktopSession::waitFor(
+            [&] { return test::screenShows(*plasma, canvas, expected); }, 10000);
+    }
 
     // The stand-in answers on this thread's event loop.
     template <class F> auto inBackground(F work)
@@ -169,6 +187,27 @@ private slots:
                                  QDBusConnection::ExportAllSlots));
         env.dbusSessionBusAddress = bus->address();
         env.xdgCacheHome = dir.filePath(QStringLiteral("cache"));
+
+        // Plasma's user reads the pictures.
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                          | QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup
+                                          | QFile::ExeGroup));
+        for (const char *program : {"kwin_x11", "plasmashell", "gdbus"})
+            QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(program)).isEmpty(), program);
+        user = std::make_unique<test::SessionUser>();
+        QVERIFY2(user->isReady(), qPrintable(user->errorString()));
+        plasma = std::make_unique<test::DesktopSession>(test::shellSessionOptions(*user, kScreen));
+        QVERIFY2(plasma->isReady(), qPrintable(plasma->errorString()));
+        const test::ShellStart start = test::startShell(*plasma, test::Shell::Plasma);
+        QVERIFY2(start.error.isEmpty(), qPrintable(start.error));
+        qInfo("Plasma up in %lld ms", start.readyMs);
+        canvas = start.canvas;
+    }
+    void cleanupTestCase()
+    {
+        plasma.reset();
+        user.reset();
     }
     void init()
     {
@@ -219,64 +258,47 @@ private slots:
         QCOMPARE(QFileInfo(link).symLinkTarget(), picture);
     }
 
-    void setsEveryDesktop_data()
+    void plasmaShowsIt_data()
     {
-        QTest::addColumn<Placement>("placement");
-        QTest::addColumn<QStringList>("mustHold");
-        QTest::newRow("centred") << Placement::Centre
-                                 << QStringList{"desktops()", "wallpaperPlugin = 'org.kde.image'",
-                                                "'FillMode', 6",
-                                                "['Wallpaper', 'org.kde.image', 'General']",
-                                                "'Color', \"#000000\""};
-        QTest::newRow("tiled") << Placement::Tile
-                               << QStringList{"wallpaperPlugin = 'org.kde.image'", "'FillMode', 3"};
-        QTest::newRow("none") << Placement::None
-                              << QStringList{"wallpaperPlugin = 'org.kde.color'",
-                                             "['Wallpaper', 'org.kde.color', 'General']",
-                                             "writeConfig('Color', \"#000000\")"};
+        QTest::addColumn<QString>("file"); // "" = no wallpaper
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("centred") << "壁紙 it's.bmp" << false;
+        QTest::newRow("tiled") << "tile #1.bmp" << true;
+        QTest::newRow("none") << "" << false;
     }
-    void setsEveryDesktop()
+    void plasmaShowsIt()
     {
-        QFETCH(Placement, placement);
-        QFETCH(QStringList, mustHold);
-        const QString picture = placement == Placement::None
-            ? QString()
-            : bmp(QStringLiteral("a.bmp"), bmpwriter::quadrants(4, 4));
-        const Outcome outcome = applyInBackground({placement, picture, nullptr}, env);
-        QVERIFY2(outcome.isDone(), qPrintable(outcome.reason));
-        QCOMPARE(shell.scripts.size(), 2);
-        const QString script = shell.scripts.first();
-        QVERIFY(script.contains(QLatin1String("for (var i = 0; i < all.length; i++)")));
-        for (const QString &piece : mustHold)
-            QVERIFY2(script.contains(piece),
-                     qPrintable(piece + QLatin1String(" not in:\n") + script));
-        QCOMPARE(script.contains(QLatin1String("org.kde.image")), placement != Placement::None);
-        for (const QStringList &d : std::as_const(shell.desktops))
-            QCOMPARE(d.first(),
-                     placement == Placement::None ? QStringLiteral("org.kde.color")
-                                                  : QStringLiteral("org.kde.image"));
+        QFETCH(QString, file);
+        QFETCH(bool, tiled);
+        // Odd sizes, so that a tiling from the middle, or a centring that
+        // rounds the other way, shows.
+        const QImage picture
+            = bmpwriter::quadrants(37, 23, 0xffff0000, 0xff0000ff, 0xff00ff00, 0xffffff00);
+        const QString path = file.isEmpty() ? QString() : bmp(file, picture);
+        const test::RunOutput run = set(
+            path.isEmpty()
+                ? QStringList{QStringLiteral("none")}
+                : QStringList{tiled ? QStringLiteral("tile") : QStringLiteral("centre"), path});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QCOMPARE(run.out.trimmed(), QByteArray("kde"));
+        QVERIFY2(shows(test::expectedScreen(kScreen, path.isEmpty() ? QImage() : picture, tiled)),
+                 "the screen does not show it");
     }
 
-    void samePathNewContentGetsANewPath()
+    void newContentAtTheSamePathShows()
     {
         // Plasma keeps showing the old picture for a path it knows.
-        const QString file = bmp(QStringLiteral("same.bmp"), bmpwriter::quadrants(8, 8));
-        LoadedPicture first = Picture::load(file, 0, nullptr);
-        QVERIFY(applyInBackground({Placement::Centre, file, &first.picture}, env).isDone());
-        const QString firstUrl = shell.desktops.first().at(1);
-        QVERIFY(applyInBackground({Placement::Centre, file, &first.picture}, env).isDone());
-        QCOMPARE(shell.desktops.first().at(1), firstUrl); // unchanged content, same link
-
-        QVERIFY(bmp(QStringLiteral("same.bmp"),
-                    bmpwriter::quadrants(8, 8, 0xff00ffff, 0xff00ffff, 0xff00ffff, 0xff00ffff))
-                == file);
-        LoadedPicture second = Picture::load(file, 0, nullptr);
-        QVERIFY(applyInBackground({Placement::Centre, file, &second.picture}, env).isDone());
-        const QString secondUrl = shell.desktops.first().at(1);
-        QVERIFY(secondUrl != firstUrl);
-        QCOMPARE(QFileInfo(QUrl(secondUrl).toLocalFile()).symLinkTarget(), file);
-        QVERIFY2(!QFileInfo(QUrl(firstUrl).toLocalFile()).isSymLink(),
-                 "the old link was left behind");
+        const QImage first = bmpwriter::quadrants(40, 20);
+        const QString file = bmp(QStringLiteral("same.bmp"), first);
+        test::RunOutput run = set({QStringLiteral("centre"), file});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY(shows(test::expectedScreen(kScreen, first, false)));
+        const QImage second
+            = bmpwriter::quadrants(40, 20, 0xff00ffff, 0xff808080, 0xff800000, 0xff000080);
+        QCOMPARE(bmp(QStringLiteral("same.bmp"), second), file);
+        run = set({QStringLiteral("centre"), file});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY2(shows(test::expectedScreen(kScreen, second, false)), "the old picture stayed");
     }
 
     void ignoredWriteIsCaughtByTheReadBack()
@@ -288,32 +310,6 @@ private slots:
         QCOMPARE(outcome.kind, Outcome::Kind::Refused);
         QVERIFY2(outcome.reason.contains(QLatin1String("file:///old.png")),
                  qPrintable(outcome.reason));
-    }
-
-    void lockedPlasmaIsAFailureWithNothingPaintedBehindIt()
-    {
-        XvfbServer server(QSize(64, 48));
-        QVERIFY2(server.isRunning(), qPrintable(server.errorString()));
-        shell.locked = true;
-        Environment kde = env;
-        kde.xdgCurrentDesktop = QStringLiteral("KDE");
-        kde.display = server.display();
-        const QString file = bmp(QStringLiteral("l.bmp"), bmpwriter::quadrants(8, 8));
-        const ApplyResult result = inBackground([&] {
-            return DesktopWallpaperSetter(kde).apply(file, zentora::store::Placement::Tiled);
-        });
-        QVERIFY(!result.ok);
-        QCOMPARE(result.backend, QStringLiteral("kde"));
-        QVERIFY2(result.reason.contains(QLatin1String("Widgets are locked")),
-                 qPrintable(result.reason));
-        // The root window was left alone.
-        xcb_connection_t *c = xcb_connect(server.display().toLatin1().constData(), nullptr);
-        xcb_intern_atom_reply_t *atom
-            = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, 13, "_XROOTPMAP_ID"), nullptr);
-        const xcb_atom_t none = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(atom);
-        xcb_disconnect(c);
-        QCOMPARE(none, xcb_atom_t(XCB_ATOM_NONE));
     }
 
     void plasmaNotRunningIsNotThere()
@@ -377,6 +373,42 @@ private slots:
         QTEST(
             plasmaReadBackProblem(printed, placement, QStringLiteral("file:///c/a.bmp")).isEmpty(),
             "ok");
+    }
+
+    void lockedPlasmaIsAFailureWithNothingPaintedBehindIt()
+    {
+        // Plasma reads "[$i]" (widgets locked) when it starts: so it is
+        // stopped, told, and started again. Run last.
+        const QImage before = bmpwriter::quadrants(40, 20, 0xff808000, 0xff008080);
+        test::RunOutput run = set({QStringLiteral("centre"), bmp(QStringLiteral("b.bmp"), before)});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QImage shown = test::expectedScreen(kScreen, before, false);
+        QVERIFY(shows(shown));
+        const qint64 pid = plasma->busNameOwnerPid(QStringLiteral("org.kde.plasmashell"));
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), SIGTERM) == 0);
+        QVERIFY(test::DesktopSession::waitFor(
+            [&] { return !plasma->busNameOwned(QStringLiteral("org.kde.plasmashell")); }, 15000));
+        QFile appletsrc(plasma->configHome()
+                        + QStringLiteral("/plasma-org.kde.plasma.desktop-appletsrc"));
+        QVERIFY(appletsrc.open(QIODevice::ReadWrite));
+        const QByteArray old = appletsrc.readAll();
+        QVERIFY(appletsrc.seek(0));
+        QVERIFY(appletsrc.write("[$i]\n" + old) == old.size() + 5);
+        appletsrc.close();
+        QVERIFY(plasma->start(QStringLiteral("plasmashell"), {}));
+        QVERIFY(test::DesktopSession::waitFor(
+            [&] { return plasma->busNameOwned(QStringLiteral("org.kde.plasmashell")); }, 30000));
+        QVERIFY(shows(shown));
+        const quint32 pixmap = test::rootPixmap(plasma->display());
+
+        run = set(
+            {QStringLiteral("tile"), bmp(QStringLiteral("l.bmp"), bmpwriter::quadrants(8, 8))});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.out.trimmed(), QByteArray("kde"));
+        QVERIFY2(run.err.contains("Widgets are locked"), run.err.constData());
+        QCOMPARE(test::rootPixmap(plasma->display()), pixmap);
+        QVERIFY2(test::screenShows(*plasma, canvas, shown), "the screen changed");
     }
 
     void javaScriptStrings_data()

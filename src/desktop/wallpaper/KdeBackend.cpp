@@ -1,6 +1,6 @@
 #include "desktop/wallpaper/KdeBackend.h"
 
-#include "desktop/wallpaper/CacheFiles.h"
+#include "desktop/wallpaper/DesktopPicture.h"
 #include "desktop/wallpaper/GioSettingsBackend.h"
 #include "desktop/wallpaper/Presence.h"
 #include "desktop/wallpaper/SessionBus.h"
@@ -155,25 +155,29 @@ Outcome KdeBackend::apply(const Request &request)
     if (!bus)
         return bus.problem;
     QString url;
+    // Plasma tiles from the middle of the screen: a tiled picture is drawn by
+    // this program on one of the screen's size, which Plasma shows centred.
+    Placement shown = request.placement;
     if (request.placement != Placement::None) {
-        const CacheFile link = contentLink(
-            m_env.cacheHome() + QStringLiteral("/zentora"), QStringLiteral("plasma-"), request.path,
-            request.picture ? request.picture->fileBytes() : QByteArray());
-        if (!link.ok())
-            return Outcome::refused(link.reason);
-        url = fileUri(link.path);
+        const DesktopPicture file = desktopPicture(m_env, request, QStringLiteral("plasma-"),
+                                                   request.placement == Placement::Tile);
+        if (!file.ok())
+            return Outcome::refused(file.reason());
+        url = fileUri(file.file.path);
+        if (file.screenSized)
+            shown = Placement::Centre;
     }
     // A Plasma that answers and refuses (widgets locked) is a failure of its
     // own: the root window it covers is not painted instead.
-    const ScriptReply set = evaluate(
-        bus.get(), plasmaScript(request.placement, url, backgroundColourName()), msLeft());
+    const ScriptReply set
+        = evaluate(bus.get(), plasmaScript(shown, url, backgroundColourName()), msLeft());
     if (!set.ok)
         return Outcome::refused(QStringLiteral("Plasma refused the wallpaper: ") + set.text);
     const ScriptReply back = evaluate(bus.get(), plasmaReadBackScript(), msLeft());
     if (!back.ok)
         return Outcome::refused(QStringLiteral("Plasma did not read the wallpaper back: ")
                                 + back.text);
-    const QString problem = plasmaReadBackProblem(back.text, request.placement, url);
+    const QString problem = plasmaReadBackProblem(back.text, shown, url);
     if (!problem.isEmpty())
         return Outcome::refused(QStringLiteral("Plasma did not take the wallpaper: ") + problem);
     return Outcome::done();
