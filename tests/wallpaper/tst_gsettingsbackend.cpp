@@ -94,12 +94,16 @@ private:
         return out.exitCode == 0 ? unquote(out.out) : QStringLiteral("<gsettings failed>");
     }
 
-    // The setter in a process of the session, for `desktop`.
+    // The setter in a process of the session, for `desktop`. A real desktop
+    // on a loaded machine gets a long time limit; 0 keeps the program's own.
     static RunOutput set(DesktopSession &s, const QString &desktop, const QStringList &arguments,
-                         int timeoutMs = 60000)
+                         int timeLimitMs = test::kRealDesktopTimeLimitMs)
     {
         s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        return s.run(QStringLiteral(APPLY_HELPER), arguments, timeoutMs);
+        const QStringList limit = timeLimitMs > 0
+            ? QStringList{QStringLiteral("--time-limit"), QString::number(timeLimitMs)}
+            : QStringList();
+        return s.run(QStringLiteral(APPLY_HELPER), limit + arguments, timeLimitMs + 20000);
     }
 
     bool isCinnamon(const QString &desktop) const
@@ -256,13 +260,13 @@ private slots:
         for (const QString &desktop : {QStringLiteral("GNOME"), QStringLiteral("X-Cinnamon")}) {
             const QByteArray d = desktop.toLatin1();
             QTest::newRow(d + ": dconf's folder read-only") << desktop << "read-only"
-                                                            << "keep";
+                                                            << "did not keep it";
             QTest::newRow(d + ": session bus stopped") << desktop << "stopped bus"
-                                                       << "bus";
+                                                       << "session bus";
             QTest::newRow(d + ": bus without dconf") << desktop << "no dconf"
-                                                     << "";
+                                                     << "did not keep it";
             QTest::newRow(d + ": dconf stopped") << desktop << "stopped dconf"
-                                                 << "";
+                                                 << "session bus";
         }
     }
     void storeThatCannotKeepItFails()
@@ -300,11 +304,16 @@ private slots:
         }
         QElapsedTimer timer;
         timer.start();
+        // The program's own time limit, which the failure must keep.
         run = set(s, desktop,
                   {QStringLiteral("tile"),
                    bmp(QStringLiteral("refused.bmp"), bmpwriter::quadrants(16, 16))},
-                  30000);
+                  0);
         const qint64 took = timer.elapsed();
+        // Looked at before the fault is undone: a dconf that goes on then
+        // takes the write it was sent, late.
+        const bool sameScreen = test::screenShows(s, canvasFor(desktop), shown);
+        const quint32 pixmapAfter = test::rootPixmap(s.display());
         if (stopped > 0)
             ::kill(pid_t(stopped), SIGCONT);
         if (fault == QLatin1String("read-only"))
@@ -313,11 +322,17 @@ private slots:
             QVERIFY(s.setServiceAvailable(QStringLiteral("ca.desrt.dconf"), true));
 
         QVERIFY2(run.exitCode == 1, run.exitCode < 0 ? "the setter hung" : run.err.constData());
-        QVERIFY2(took < 5500, qPrintable(QStringLiteral("took %1 ms").arg(took)));
-        QVERIFY2(!run.err.trimmed().isEmpty(), "no reason");
+        // The request's 5 s, and the helper's own start and end.
+        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QCOMPARE(run.out.trimmed(),
+                 isCinnamon(desktop) ? QByteArray("cinnamon") : QByteArray("gnome"));
         QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
-        QCOMPARE(test::rootPixmap(s.display()), pixmap);
-        QVERIFY2(test::screenShows(s, canvasFor(desktop), shown), "the screen changed");
+        QVERIFY2(sameScreen, "the screen changed");
+        // GNOME draws over the root window, where a picture painted behind
+        // it would not show; Cinnamon's csd-background publishes pixmaps of
+        // its own there, and what is painted on its root shows on the screen.
+        if (!isCinnamon(desktop))
+            QCOMPARE(pixmapAfter, pixmap);
     }
 
     void noSessionBusHandsOver()
@@ -332,7 +347,7 @@ private slots:
         const QImage picture = bmpwriter::quadrants(40, 20);
         const RunOutput run
             = set(s, QStringLiteral("GNOME"),
-                  {QStringLiteral("centre"), bmp(QStringLiteral("f.bmp"), picture)}, 20000);
+                  {QStringLiteral("centre"), bmp(QStringLiteral("f.bmp"), picture)});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QCOMPARE(run.out.trimmed(), QByteArray("xroot"));
         QVERIFY(test::sameImage(s.grabScreen(),

@@ -147,7 +147,12 @@ private:
     test::RunOutput set(const QStringList &arguments)
     {
         plasma->setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
-        return plasma->run(QStringLiteral(APPLY_HELPER), arguments, 60000);
+        // A real desktop on a loaded machine: a long time limit.
+        return plasma->run(QStringLiteral(APPLY_HELPER),
+                           QStringList{QStringLiteral("--time-limit"),
+                                       QString::number(test::kRealDesktopTimeLimitMs)}
+                               + arguments,
+                           test::kRealDesktopTimeLimitMs + 20000);
     }
     bool shows(const QImage &expected)
     {

@@ -39,7 +39,7 @@ void removeOthers(const QString &folder, const QString &prefix, const QString &k
 } // namespace
 
 CacheFile contentLink(const QString &folder, const QString &prefix, const QString &target,
-                      const QByteArray &content)
+                      const QByteArray &content, bool keepOthers)
 {
     if (!prepare(folder))
         return {QString(), QStringLiteral("cannot make the folder ") + folder};
@@ -61,12 +61,13 @@ CacheFile contentLink(const QString &folder, const QString &prefix, const QStrin
         if (!QFile::link(target, link))
             return {QString(), QStringLiteral("cannot make the link ") + link};
     }
-    removeOthers(folder, prefix, name);
+    if (!keepOthers)
+        removeOthers(folder, prefix, name);
     return {link, QString()};
 }
 
 CacheFile contentImage(const QString &folder, const QString &prefix, const QByteArray &key,
-                       const std::function<QByteArray()> &render)
+                       const std::function<QByteArray()> &render, bool keepOthers)
 {
     if (!prepare(folder))
         return {QString(), QStringLiteral("cannot make the folder ") + folder};
@@ -81,8 +82,14 @@ CacheFile contentImage(const QString &folder, const QString &prefix, const QByte
             || !out.commit())
             return {QString(), QStringLiteral("cannot write ") + file};
     }
-    removeOthers(folder, prefix, name);
+    if (!keepOthers)
+        removeOthers(folder, prefix, name);
     return {file, QString()};
+}
+
+void removeOtherCacheFiles(const QString &folder, const QString &prefix, const QString &keep)
+{
+    removeOthers(folder, prefix, QFileInfo(keep).fileName());
 }
 
 } // namespace zentora::wallpaper

@@ -17,15 +17,20 @@ struct [[nodiscard]] CacheFile {
 // A symbolic link to `target` in `folder`, named `prefix` + a hash of the
 // target's path and `content` + the target's suffix, so that its path changes
 // whenever the picture does (desktops that cache pictures by path then show
-// the new one). The same picture reuses its link; every other file starting
-// with `prefix` in the folder is removed, so links never pile up.
+// the new one). The same picture reuses its link; unless `keepOthers`, every
+// other file starting with `prefix` in the folder is removed, so links never
+// pile up.
 CacheFile contentLink(const QString &folder, const QString &prefix, const QString &target,
-                      const QByteArray &content);
+                      const QByteArray &content, bool keepOthers = false);
 
 // The BMP file `render` makes, saved in `folder` and named `prefix` +
 // a hash of `key` (everything the picture is drawn from); drawn only when no
 // file of that name is there yet, and the older ones removed.
 CacheFile contentImage(const QString &folder, const QString &prefix, const QByteArray &key,
-                       const std::function<QByteArray()> &render);
+                       const std::function<QByteArray()> &render, bool keepOthers = false);
+
+// Removes the files starting with `prefix` in `folder`, all but `keep` (a
+// path): for the ones kept while a desktop might still show them.
+void removeOtherCacheFiles(const QString &folder, const QString &prefix, const QString &keep);
 
 } // namespace zentora::wallpaper

@@ -10,6 +10,8 @@ DesktopPicture desktopPicture(const Environment &env, const Request &request, co
 {
     DesktopPicture out;
     const QString folder = env.cacheHome() + QStringLiteral("/zentora");
+    out.folder = folder;
+    out.prefix = prefix;
     const QByteArray content = request.picture ? request.picture->fileBytes() : QByteArray();
     const QSize screen = drawScreen ? xScreenSize(env.display) : QSize();
     if (!screen.isEmpty()) {
@@ -17,15 +19,23 @@ DesktopPicture desktopPicture(const Environment &env, const Request &request, co
             = QByteArray(request.placement == Placement::Tile ? "tile " : "centre ")
             + QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + '\0'
             + request.path.toUtf8() + '\0' + content;
-        out.file = contentImage(folder, prefix + QStringLiteral("a-"), key,
-                                [&] { return screenPicture(request, screen, kBackgroundColour); });
+        out.file = contentImage(
+            folder, prefix + QStringLiteral("a-"), key,
+            [&] { return screenPicture(request, screen, kBackgroundColour); }, true);
         out.screenSized = true;
     } else {
-        out.file = contentLink(folder, prefix + QStringLiteral("a-"), request.path, content);
+        out.file = contentLink(folder, prefix + QStringLiteral("a-"), request.path, content, true);
     }
     if (out.file.ok())
-        out.again = contentLink(folder, prefix + QStringLiteral("b-"), out.file.path, content);
+        out.again
+            = contentLink(folder, prefix + QStringLiteral("b-"), out.file.path, content, true);
     return out;
+}
+
+void DesktopPicture::removeOlder() const
+{
+    removeOtherCacheFiles(folder, prefix + QStringLiteral("a-"), file.path);
+    removeOtherCacheFiles(folder, prefix + QStringLiteral("b-"), again.path);
 }
 
 } // namespace zentora::wallpaper

@@ -24,8 +24,13 @@ struct [[nodiscard]] DesktopPicture {
     CacheFile file;
     CacheFile again;
     bool screenSized = false; // the placement is drawn into it
+    QString folder;
+    QString prefix;
     bool ok() const { return file.ok() && again.ok(); }
     QString reason() const { return file.ok() ? again.reason : file.reason; }
+    // The older files are kept until the desktop has taken these: one it
+    // refused may still show, and redraw, the picture it had.
+    void removeOlder() const;
 };
 
 DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -185,16 +186,17 @@ Outcome GioSettingsBackend::apply(const Request &request)
     QByteArray picture = request.path.toUtf8();
     QByteArray pictureAgain;
     bool screenSized = false;
+    std::optional<DesktopPicture> file;
     if (s.wantsUri && request.placement != Placement::None) {
-        const DesktopPicture file = desktopPicture(
-            m_env, request,
-            m_flavour == Flavour::Gnome ? QStringLiteral("gnome-") : QStringLiteral("cinnamon-"),
-            m_flavour == Flavour::Gnome);
-        if (!file.ok())
-            return Outcome::refused(file.reason());
-        picture = fileUri(file.file.path).toUtf8();
-        pictureAgain = fileUri(file.again.path).toUtf8();
-        screenSized = file.screenSized;
+        file = desktopPicture(m_env, request,
+                              m_flavour == Flavour::Gnome ? QStringLiteral("gnome-")
+                                                          : QStringLiteral("cinnamon-"),
+                              m_flavour == Flavour::Gnome);
+        if (!file->ok())
+            return Outcome::refused(file->reason());
+        picture = fileUri(file->file.path).toUtf8();
+        pictureAgain = fileUri(file->again.path).toUtf8();
+        screenSized = file->screenSized;
     }
     switch (request.placement) {
     case Placement::Centre:
@@ -255,6 +257,8 @@ Outcome GioSettingsBackend::apply(const Request &request)
     const QString problem = result.get();
     if (!problem.isEmpty())
         return Outcome::refused(problem);
+    if (file)
+        file->removeOlder();
     return Outcome::done();
 }
 

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <optional>
+
 namespace zentora::wallpaper {
 
 QString javaScriptString(const QString &text)
@@ -158,13 +160,14 @@ Outcome KdeBackend::apply(const Request &request)
     // Plasma tiles from the middle of the screen: a tiled picture is drawn by
     // this program on one of the screen's size, which Plasma shows centred.
     Placement shown = request.placement;
+    std::optional<DesktopPicture> file;
     if (request.placement != Placement::None) {
-        const DesktopPicture file = desktopPicture(m_env, request, QStringLiteral("plasma-"),
-                                                   request.placement == Placement::Tile);
-        if (!file.ok())
-            return Outcome::refused(file.reason());
-        url = fileUri(file.file.path);
-        if (file.screenSized)
+        file = desktopPicture(m_env, request, QStringLiteral("plasma-"),
+                              request.placement == Placement::Tile);
+        if (!file->ok())
+            return Outcome::refused(file->reason());
+        url = fileUri(file->file.path);
+        if (file->screenSized)
             shown = Placement::Centre;
     }
     // A Plasma that answers and refuses (widgets locked) is a failure of its
@@ -180,6 +183,8 @@ Outcome KdeBackend::apply(const Request &request)
     const QString problem = plasmaReadBackProblem(back.text, shown, url);
     if (!problem.isEmpty())
         return Outcome::refused(QStringLiteral("Plasma did not take the wallpaper: ") + problem);
+    if (file)
+        file->removeOlder();
     return Outcome::done();
 }
 
