@@ -272,18 +272,40 @@ private slots:
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<bool>("tiled");
-        QTest::newRow("centred, smaller") << QSize(12, 10) << QSize(4, 2) << false;
-        QTest::newRow("centred, odd margins") << QSize(11, 9) << QSize(4, 2) << false;
-        QTest::newRow("centred, larger: its middle") << QSize(6, 4) << QSize(10, 8) << false;
-        QTest::newRow("tiled") << QSize(11, 7) << QSize(4, 2) << true;
-        QTest::newRow("tiled, larger than the screen") << QSize(3, 3) << QSize(4, 4) << true;
+        QTest::addColumn<QList<QRect>>("monitors"); // centred on each
+        QTest::newRow("centred, smaller")
+            << QSize(12, 10) << QSize(4, 2) << false << QList<QRect>();
+        QTest::newRow("centred, odd margins")
+            << QSize(11, 9) << QSize(4, 2) << false << QList<QRect>();
+        QTest::newRow("centred, larger: its middle")
+            << QSize(6, 4) << QSize(10, 8) << false << QList<QRect>();
+        QTest::newRow("centred on two monitors")
+            << QSize(21, 9) << QSize(4, 2) << false
+            << QList<QRect>{QRect(0, 0, 12, 9), QRect(12, 2, 9, 7)};
+        QTest::newRow("tiled") << QSize(11, 7) << QSize(4, 2) << true << QList<QRect>();
+        QTest::newRow("tiled, larger than the screen")
+            << QSize(3, 3) << QSize(4, 4) << true << QList<QRect>();
     }
     void screenPictures()
     {
         QFETCH(QSize, screen);
         QFETCH(QSize, picture);
         QFETCH(bool, tiled);
+        QFETCH(QList<QRect>, monitors);
         const QImage image = bmpwriter::quadrants(picture.width(), picture.height());
+        QImage expected = test::expectedScreen(screen, image, tiled);
+        std::vector<zentora::wallpaper::Rect> rects;
+        if (!monitors.isEmpty()) {
+            expected.fill(Qt::black);
+            for (const QRect &m : monitors) {
+                rects.push_back({m.x(), m.y(), m.width(), m.height()});
+                const QPoint at(m.x() + (m.width() - image.width()) / 2,
+                                m.y() + (m.height() - image.height()) / 2);
+                for (int y = 0; y < image.height(); ++y)
+                    for (int x = 0; x < image.width(); ++x)
+                        expected.setPixel(at + QPoint(x, y), image.pixel(x, y));
+            }
+        }
         const QString path = bmp(QStringLiteral("sp.bmp"), image);
         const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
@@ -292,8 +314,7 @@ private slots:
                               path, &loaded.picture};
         // Read back by Qt's reader, as pcmanfm-qt reads it.
         const auto read = [](const QByteArray &file) { return QImage::fromData(file, "BMP"); };
-        QVERIFY(test::sameImage(read(screenPicture(request, screen, 0)),
-                                test::expectedScreen(screen, image, tiled), 0));
+        QVERIFY(test::sameImage(read(screenPicture(request, screen, 0, rects)), expected, 0));
         const Request none{zentora::wallpaper::Placement::None, QString(), nullptr};
         QVERIFY(test::sameImage(read(screenPicture(none, screen, 0x123456)),
                                 test::expectedScreen(screen, QImage(), false, 0xff123456), 0));

@@ -15,13 +15,18 @@ DesktopPicture desktopPicture(const Environment &env, const Request &request, co
     const QByteArray content = request.picture ? request.picture->fileBytes() : QByteArray();
     const QSize screen = drawScreen ? xScreenSize(env.display) : QSize();
     if (!screen.isEmpty()) {
-        const QByteArray key
-            = QByteArray(request.placement == Placement::Tile ? "tile " : "centre ")
-            + QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height()) + '\0'
-            + request.path.toUtf8() + '\0' + content;
+        // Centred on each monitor, as on the root window; the key names them.
+        const std::vector<Rect> monitors
+            = request.placement == Placement::Centre ? xMonitors(env.display) : std::vector<Rect>();
+        QByteArray key = QByteArray(request.placement == Placement::Tile ? "tile " : "centre ")
+            + QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
+        for (const Rect &m : monitors)
+            key += ' ' + QByteArray::number(m.x) + ',' + QByteArray::number(m.y) + ','
+                + QByteArray::number(m.width) + ',' + QByteArray::number(m.height);
+        key += '\0' + request.path.toUtf8() + '\0' + content;
         out.file = contentImage(
             folder, prefix + QStringLiteral("a-"), key,
-            [&] { return screenPicture(request, screen, kBackgroundColour); }, true);
+            [&] { return screenPicture(request, screen, kBackgroundColour, monitors); }, true);
         out.screenSized = true;
     } else {
         out.file = contentLink(folder, prefix + QStringLiteral("a-"), request.path, content, true);

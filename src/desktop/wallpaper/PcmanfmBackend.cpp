@@ -45,7 +45,8 @@ void put32(uchar *p, quint32 v)
 
 } // namespace
 
-QByteArray screenPicture(const Request &request, QSize screen, quint32 background)
+QByteArray screenPicture(const Request &request, QSize screen, quint32 background,
+                         const std::vector<Rect> &monitors)
 {
     const int width = screen.width();
     const int height = screen.height();
@@ -74,7 +75,7 @@ QByteArray screenPicture(const Request &request, QSize screen, quint32 backgroun
     std::vector<Blit> blits;
     Rect part;
     if (picture && request.placement == Placement::Centre)
-        blits = centredBlits({}, width, height, picture->width(), picture->height());
+        blits = centredBlits(monitors, width, height, picture->width(), picture->height());
     else if (picture)
         part = tileSource(width, height, picture->width(), picture->height());
     std::vector<quint32> row(static_cast<size_t>(width));

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "desktop/wallpaper/Backend.h"
+#include "desktop/wallpaper/RootLayout.h"
 
 #include <QByteArray>
 #include <QSize>
 #include <QString>
+
+#include <vector>
 
 namespace zentora::wallpaper {
 
@@ -41,9 +44,11 @@ private:
     const ProcessRunner &m_runner;
 };
 
-// The request drawn on a screen-sized picture: centred, tiled from the
-// top-left corner, or the background colour alone; as a 24-bit BMP file,
-// which both programs read.
-QByteArray screenPicture(const Request &request, QSize screen, quint32 background);
+// The request drawn on a screen-sized picture: centred (on each of
+// `monitors`, or on the whole screen without them), tiled from the top-left
+// corner, or the background colour alone; as a 24-bit BMP file, which both
+// programs read.
+QByteArray screenPicture(const Request &request, QSize screen, quint32 background,
+                         const std::vector<Rect> &monitors = {});
 
 } // namespace zentora::wallpaper

@@ -36,29 +36,6 @@ bool visualIsRgb(const xcb_screen_t *screen)
     return false;
 }
 
-// The RandR monitors; empty without RandR 1.5. Both requests go out
-// together, saving a round trip.
-std::vector<Rect> monitorsOf(xcb_connection_t *c, xcb_window_t root)
-{
-    std::vector<Rect> monitors;
-    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!ext || !ext->present)
-        return monitors;
-    const auto versionCookie = xcb_randr_query_version(c, 1, 5);
-    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
-    Reply<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(c, versionCookie, nullptr));
-    Reply<xcb_randr_get_monitors_reply_t> reply(
-        xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
-    if (!version || (version->major_version == 1 && version->minor_version < 5) || !reply)
-        return monitors;
-    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
-         xcb_randr_monitor_info_next(&it)) {
-        monitors.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
-    }
-    return monitors;
-}
-
 // Sends part of the picture in requests of about kChunkBytes, converting the
 // rows into one reused buffer.
 void putPicture(xcb_connection_t *c, xcb_drawable_t target, xcb_gcontext_t gc, uint8_t depth,
@@ -133,6 +110,28 @@ void drawCentred(xcb_connection_t *c, const xcb_screen_t *screen, xcb_gcontext_t
 }
 
 } // namespace
+
+// Both requests go out together, saving a round trip.
+std::vector<Rect> monitorsOf(xcb_connection_t *c, xcb_window_t root)
+{
+    std::vector<Rect> monitors;
+    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_randr_id);
+    if (!ext || !ext->present)
+        return monitors;
+    const auto versionCookie = xcb_randr_query_version(c, 1, 5);
+    const auto monitorsCookie = xcb_randr_get_monitors(c, root, 1);
+    Reply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, versionCookie, nullptr));
+    Reply<xcb_randr_get_monitors_reply_t> reply(
+        xcb_randr_get_monitors_reply(c, monitorsCookie, nullptr));
+    if (!version || (version->major_version == 1 && version->minor_version < 5) || !reply)
+        return monitors;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(reply.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        monitors.push_back({it.data->x, it.data->y, it.data->width, it.data->height});
+    }
+    return monitors;
+}
 
 bool rootTakesPicturePixels(xcb_connection_t *c, const xcb_screen_t *screen)
 {

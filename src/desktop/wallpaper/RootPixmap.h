@@ -4,6 +4,7 @@
 // painter (XRootBackend), and the row of it that is read back.
 
 #include "desktop/wallpaper/Backend.h"
+#include "desktop/wallpaper/RootLayout.h"
 
 #include <xcb/xcb.h>
 
@@ -24,6 +25,9 @@ struct DrawnPixmap {
     std::vector<quint32> expected; // 0xRRGGBB
 };
 DrawnPixmap drawRootPixmap(xcb_connection_t *c, const xcb_screen_t *screen, const Request &request);
+
+// The RandR monitors; empty without RandR 1.5.
+std::vector<Rect> monitorsOf(xcb_connection_t *c, xcb_window_t root);
 
 // Asks for the row of `drawn` that is checked; rowMatches() takes the answer.
 xcb_get_image_cookie_t askCheckedRow(xcb_connection_t *c, const DrawnPixmap &drawn);

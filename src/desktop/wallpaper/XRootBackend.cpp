@@ -212,6 +212,12 @@ QSize xScreenSize(const QString &display)
     return x ? QSize(x.screen->width_in_pixels, x.screen->height_in_pixels) : QSize();
 }
 
+std::vector<Rect> xMonitors(const QString &display)
+{
+    const xcb::Display x = xcb::connectTo(display);
+    return x ? monitorsOf(x.connection.get(), x.screen->root) : std::vector<Rect>();
+}
+
 QStringList randrOutputNames(const QString &display)
 {
     QStringList names;

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "desktop/wallpaper/Backend.h"
+#include "desktop/wallpaper/RootLayout.h"
 #include "desktop/wallpaper/Xcb.h"
 
 #include <QSize>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace zentora::wallpaper {
 
@@ -45,5 +48,8 @@ QStringList randrOutputNames(const QString &display);
 
 // The size of the X screen on `display`; empty when no server answers.
 QSize xScreenSize(const QString &display);
+
+// The RandR monitors of `display`; empty without RandR 1.5 or a server.
+std::vector<Rect> xMonitors(const QString &display);
 
 } // namespace zentora::wallpaper
