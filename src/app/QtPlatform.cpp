@@ -8,16 +8,15 @@
 
 namespace zentora::app {
 
-PlatformChoice choosePlatform(const QString &requested, bool waylandSession, bool waylandPlugin,
-                              bool xDisplayAnswers)
+PlatformChoice choosePlatform(const PlatformSession &session)
 {
-    const QString asked = requested.section(QLatin1Char(':'), 0, 0).trimmed();
-    const bool wantsWayland
-        = asked.startsWith(QLatin1String("wayland")) || (asked.isEmpty() && waylandSession);
-    if (!wantsWayland || waylandPlugin)
-        return {};
-    if (asked.isEmpty() && xDisplayAnswers)
+    const QString asked = session.requested.section(QLatin1Char(':'), 0, 0).trimmed();
+    const bool chosenByUs = asked.isEmpty() && session.wayland;
+    if (chosenByUs && session.xDisplayAnswers && (session.placesWindows || !session.waylandPlugin))
         return {QStringLiteral("xcb"), {}};
+    const bool wantsWayland = asked.startsWith(QLatin1String("wayland")) || chosenByUs;
+    if (!wantsWayland || session.waylandPlugin)
+        return {};
     return {
         {},
         QStringLiteral("Wayland の画面に接続するための Qt のプラグインがインストールされていません "
@@ -29,8 +28,20 @@ PlatformChoice platformForSession(const wallpaper::Environment &env, const QStri
 {
     const bool waylandSession
         = !env.waylandDisplay.isEmpty() || sessionType == QLatin1String("wayland");
-    return choosePlatform(env.qpaPlatform, waylandSession, hasWaylandPlugin(pluginFolders),
-                          wallpaper::xDisplayAnswers(env.display));
+    PlatformSession session;
+    session.requested = env.qpaPlatform;
+    session.wayland = waylandSession;
+    const std::vector<wallpaper::BackendId> desktops = wallpaper::chooseBackends(env);
+    session.placesWindows = !desktops.empty()
+        && (desktops.front() == wallpaper::BackendId::Gnome
+            || desktops.front() == wallpaper::BackendId::Kde);
+    session.waylandPlugin = hasWaylandPlugin(pluginFolders);
+    // Asked only when it decides: connecting starts an Xwayland that waits
+    // for its first client.
+    session.xDisplayAnswers = waylandSession && session.requested.isEmpty()
+        && (session.placesWindows || !session.waylandPlugin)
+        && wallpaper::xDisplayAnswers(env.display);
+    return choosePlatform(session);
 }
 
 bool hasWaylandPlugin(const QStringList &folders)

@@ -1,6 +1,7 @@
 // Which of Qt's window-system plugins the program starts with, and its
 // search for the Wayland plugin in a Wayland session whose Qt lacks it.
 
+#include "XvfbServer.h"
 #include "app/QtPlatform.h"
 #include "desktop/wallpaper/Environment.h"
 
@@ -19,37 +20,52 @@ private slots:
     void waylandSessionWithoutThePlugin_data();
     void waylandSessionWithoutThePlugin();
     void sessionTypeAloneIsWayland();
+    void desktopOfTheSession_data();
+    void desktopOfTheSession();
 };
 
 void TestQtPlatform::choice_data()
 {
     QTest::addColumn<QString>("requested");
     QTest::addColumn<bool>("waylandSession");
+    QTest::addColumn<bool>("placesWindows"); // GNOME or Plasma
     QTest::addColumn<bool>("plugin");
     QTest::addColumn<bool>("x11");
     QTest::addColumn<QString>("platform");
     QTest::addColumn<bool>("problem");
-    QTest::newRow("X11 session") << "" << false << false << true << "" << false;
-    QTest::newRow("Wayland with the plugin") << "" << true << true << false << "" << false;
-    QTest::newRow("Wayland without it, Xwayland there")
-        << "" << true << false << true << "xcb" << false;
-    QTest::newRow("Wayland without it, no X11") << "" << true << false << false << "" << true;
+    QTest::newRow("X11 session") << "" << false << false << false << true << "" << false;
+    QTest::newRow("X11 session of GNOME") << "" << false << true << true << true << "" << false;
+    QTest::newRow("sway with the plugin") << "" << true << false << true << true << "" << false;
+    QTest::newRow("GNOME or Plasma on Wayland, Xwayland there")
+        << "" << true << true << true << true << "xcb" << false;
+    QTest::newRow("GNOME or Plasma on Wayland without Xwayland")
+        << "" << true << true << true << false << "" << false;
+    QTest::newRow("GNOME or Plasma on Wayland, neither")
+        << "" << true << true << false << false << "" << true;
+    QTest::newRow("Wayland without the plugin, Xwayland there")
+        << "" << true << false << false << true << "xcb" << false;
+    QTest::newRow("Wayland without it, no X11")
+        << "" << true << false << false << false << "" << true;
     QTest::newRow("wayland asked for, plugin missing")
-        << "wayland" << false << false << true << "" << true;
+        << "wayland" << false << false << false << true << "" << true;
+    QTest::newRow("wayland asked for on GNOME")
+        << "wayland" << true << true << true << true << "" << false;
     QTest::newRow("xcb asked for in a Wayland session")
-        << "xcb" << true << false << true << "" << false;
-    QTest::newRow("offscreen") << "offscreen" << true << false << false << "" << false;
+        << "xcb" << true << false << false << true << "" << false;
+    QTest::newRow("offscreen") << "offscreen" << true << true << false << true << "" << false;
 }
 
 void TestQtPlatform::choice()
 {
     QFETCH(QString, requested);
     QFETCH(bool, waylandSession);
+    QFETCH(bool, placesWindows);
     QFETCH(bool, plugin);
     QFETCH(bool, x11);
     QFETCH(QString, platform);
     QFETCH(bool, problem);
-    const PlatformChoice c = choosePlatform(requested, waylandSession, plugin, x11);
+    const PlatformChoice c
+        = choosePlatform({requested, waylandSession, placesWindows, plugin, x11});
     QCOMPARE(c.platform, platform);
     QCOMPARE(!c.problem.isEmpty(), problem);
     if (problem)
@@ -109,6 +125,49 @@ void TestQtPlatform::sessionTypeAloneIsWayland()
     const PlatformChoice c = platformForSession({}, QStringLiteral("wayland"), {empty.path()});
     QVERIFY(!c.problem.isEmpty());
     QCOMPARE(platformForSession({}, QStringLiteral("x11"), {empty.path()}).problem, QString());
+}
+
+void TestQtPlatform::desktopOfTheSession_data()
+{
+    QTest::addColumn<QString>("currentDesktop");
+    QTest::addColumn<QString>("kdeFullSession");
+    QTest::addColumn<bool>("xwayland"); // DISPLAY names a server that answers
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("GNOME") << "GNOME"
+                           << "" << true << "xcb";
+    QTest::newRow("Ubuntu's GNOME") << "ubuntu:GNOME"
+                                    << "" << true << "xcb";
+    QTest::newRow("Plasma") << "KDE"
+                            << "true" << true << "xcb";
+    QTest::newRow("GNOME, its Xwayland gone") << "GNOME"
+                                              << "" << false << "";
+    QTest::newRow("sway") << "sway"
+                          << "" << true << "";
+}
+
+void TestQtPlatform::desktopOfTheSession()
+{
+    QFETCH(QString, currentDesktop);
+    QFETCH(QString, kdeFullSession);
+    QFETCH(bool, xwayland);
+    QFETCH(QString, platform);
+    // A real X server stands for the session's Xwayland; the Wayland plugin
+    // is there, so only the desktop decides.
+    XvfbServer x;
+    QVERIFY2(x.isRunning(), qPrintable(x.errorString()));
+    QTemporaryDir qts;
+    QFile plugin(qts.filePath(QStringLiteral("libqwayland-generic.so")));
+    QVERIFY(plugin.open(QIODevice::WriteOnly));
+    plugin.close();
+    zentora::wallpaper::Environment env;
+    env.waylandDisplay = QStringLiteral("wayland-0");
+    env.xdgCurrentDesktop = currentDesktop;
+    env.kdeFullSession = kdeFullSession;
+    // A display number no server has: the socket folder holds only Xvfb's.
+    env.display = xwayland ? x.display() : x.display() + QStringLiteral("9999");
+    const PlatformChoice c = platformForSession(env, QStringLiteral("wayland"), {qts.path()});
+    QCOMPARE(c.platform, platform);
+    QCOMPARE(c.problem, QString());
 }
 
 QTEST_GUILESS_MAIN(TestQtPlatform)
