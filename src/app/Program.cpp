@@ -5,6 +5,7 @@
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
+#include "desktop/Activation.h"
 #include "desktop/Prompts.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
@@ -99,6 +100,10 @@ int runWindow(int argc, char *argv[])
     ctx.home = QDir::homePath();
     ctx.workingDir = QDir::currentPath();
     ctx.lastWallpaperFile = wallpaper::lastWallpaperFile(wallpaper::Environment::fromProcess());
+    // Before the GUI comes up: Qt's X11 side takes DESKTOP_STARTUP_ID out of
+    // the environment.
+    ctx.activationToken = desktop::launchToken(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"),
+                                               qEnvironmentVariable("DESKTOP_STARTUP_ID"));
     ctx.ensureGui = [] { return someoneSees(wallpaper::Environment::fromProcess()); };
     ctx.headlessMessage = [](const QString &text, const QString &caption) {
         std::fputs(messageLine(text, caption).constData(), stderr);

@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include "app/Logging.h"
+#include "desktop/Activation.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -27,9 +29,10 @@ namespace {
 
 constexpr char kSocketName[] = "zentora.socket";
 constexpr char kLockName[] = "start.lock";
-constexpr char kActivate[] = "activate\n";
+constexpr char kActivate[] = "activate"; // then " TOKEN" when there is one, and "\n"
 constexpr char kAnswer[] = "ok\n";
 constexpr int kPeerTimeoutMs = 2000; // a peer that says nothing is dropped
+constexpr qsizetype kMaxRequest = 600; // the word, a token and the line's end
 constexpr int kLockTimeoutMs = 10000; // another copy deciding at the same moment
 
 // Closes the descriptor when it goes out of scope.
@@ -173,7 +176,33 @@ QByteArray SingleInstance::address() const
     return "/proc/self/fd/" + QByteArray::number(m_dirFd) + '/' + kSocketName;
 }
 
-SingleInstance::Outcome SingleInstance::askRunningCopy(bool *refused) const
+namespace {
+
+QByteArray activationRequest(const QString &token)
+{
+    QByteArray request(kActivate);
+    if (desktop::isUsableToken(token))
+        request += ' ' + token.toLatin1();
+    return request + '\n';
+}
+
+// The token of a whole request line; nullopt for anything that is not one.
+std::optional<QString> tokenOfRequest(const QByteArray &line)
+{
+    const QByteArray word(kActivate);
+    if (line == word)
+        return QString();
+    if (!line.startsWith(word + ' '))
+        return std::nullopt;
+    const QString token = QString::fromLatin1(line.mid(word.size() + 1));
+    if (!desktop::isUsableToken(token))
+        return std::nullopt;
+    return token;
+}
+
+} // namespace
+
+SingleInstance::Outcome SingleInstance::askRunningCopy(const QString &token, bool *refused) const
 {
     *refused = false;
     sockaddr_un addr;
@@ -193,8 +222,9 @@ SingleInstance::Outcome SingleInstance::askRunningCopy(bool *refused) const
     }
     if (!peerIsUs(s.fd))
         return Outcome::Unavailable;
-    if (::send(s.fd, kActivate, sizeof kActivate - 1, MSG_NOSIGNAL)
-        != ssize_t(sizeof kActivate - 1))
+    const QByteArray request = activationRequest(token);
+    if (::send(s.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL)
+        != ssize_t(request.size()))
         return Outcome::NoAnswer;
     // The running copy says it has heard; one that does not in time hangs.
     QByteArray answer;
@@ -239,7 +269,7 @@ bool SingleInstance::listenHere()
     return true;
 }
 
-bool SingleInstance::handOverToRunningCopy()
+bool SingleInstance::handOverToRunningCopy(const QString &token)
 {
     if (!openFolder()) {
         m_outcome = Outcome::Unavailable;
@@ -255,7 +285,7 @@ bool SingleInstance::handOverToRunningCopy()
         QThread::msleep(10);
 
     bool refused = false;
-    m_outcome = askRunningCopy(&refused);
+    m_outcome = askRunningCopy(token, &refused);
     if (m_outcome == Outcome::First) {
         if (refused) {
             // Left by a copy that is gone: only a socket is removed.
@@ -315,18 +345,22 @@ void SingleInstance::readRequest(int fd)
         if (n <= 0)
             return finish();
         buffer->append(buf, n);
-        const QByteArray request(kActivate);
-        if (!request.startsWith(*buffer))
-            return finish();
-        if (*buffer != request)
+        const qsizetype end = buffer->indexOf('\n');
+        if (end < 0) {
+            if (buffer->size() > kMaxRequest)
+                return finish();
             return; // the rest is still on its way
+        }
+        const std::optional<QString> token = tokenOfRequest(buffer->left(end));
+        if (!token || end + 1 != buffer->size())
+            return finish();
         // Only a copy that is still waiting is answered; one that gave up
         // has told its user so, and nothing comes to the front for it.
         const bool heard = ::send(fd, kAnswer, sizeof kAnswer - 1, MSG_NOSIGNAL | MSG_DONTWAIT)
             == ssize_t(sizeof kAnswer - 1);
         finish();
         if (heard)
-            emit activationRequested();
+            emit activationRequested(*token);
     });
     timeout->start(kPeerTimeoutMs);
 }

@@ -38,8 +38,9 @@ public:
     ~SingleInstance() override;
 
     // True when this copy is to end: another copy runs (and was asked to
-    // come to the front). Otherwise this one listens from now on.
-    [[nodiscard]] bool handOverToRunningCopy();
+    // come to the front, with `token`, the launcher's activation token, when
+    // there is one). Otherwise this one listens from now on.
+    [[nodiscard]] bool handOverToRunningCopy(const QString &token = {});
     [[nodiscard]] Outcome outcome() const { return m_outcome; }
     // Why the rule could not be kept, for Unavailable.
     [[nodiscard]] QString problem() const { return m_problem; }
@@ -52,13 +53,14 @@ public:
     [[nodiscard]] static QString defaultFolder();
 
 signals:
-    // Another copy of the same user asked this one to come to the front.
-    void activationRequested();
+    // Another copy of the same user asked this one to come to the front;
+    // `token` is what its launcher gave it for that (empty: none).
+    void activationRequested(const QString &token);
 
 private:
     bool openFolder();
     QByteArray address() const; // the socket as bind() and connect() take it
-    Outcome askRunningCopy(bool *refused) const;
+    Outcome askRunningCopy(const QString &token, bool *refused) const;
     bool listenHere();
     void acceptConnections();
     void readRequest(int fd);

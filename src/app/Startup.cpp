@@ -97,7 +97,7 @@ std::unique_ptr<ui::MainWindow> runLoadStep(StartupContext &ctx)
     BusyPointer busy;
     // Before anything is read: a copy that hands over has no use for the
     // catalogue, however large.
-    if (ctx.instance && ctx.instance->handOverToRunningCopy()) {
+    if (ctx.instance && ctx.instance->handOverToRunningCopy(ctx.activationToken)) {
         if (ctx.instance->outcome() == SingleInstance::Outcome::NoAnswer) {
             // Never a second copy beside one that hangs: the user is told.
             const QString text

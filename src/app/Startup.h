@@ -40,6 +40,9 @@ struct StartupContext {
     // The wallpaper setter's state file, whose wallpaper the list marks;
     // empty: no mark.
     QString lastWallpaperFile;
+    // What the launcher gave this start to come to the front with, handed
+    // to a running copy (desktop/Activation.h); may be empty.
+    QString activationToken;
     // Null: no hand-over (tests that need no second process).
     SingleInstance *instance = nullptr;
     // Whether a message box would be seen (someoneSees()); false when

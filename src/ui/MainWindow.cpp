@@ -1,5 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "desktop/Activation.h"
+
 #include "desktop/DroppedNames.h"
 #include "desktop/Help.h"
 #include "desktop/Prompts.h"
@@ -224,13 +226,12 @@ void MainWindow::saveForExit()
     m_help->close();
 }
 
-void MainWindow::bringToFront()
+void MainWindow::bringToFront(const QString &activationToken)
 {
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    show();
-    raise();
-    activateWindow();
+    desktop::bringToFront(this, activationToken);
+    // The user's keys belong to the dialog that waits for an answer.
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+        desktop::bringToFront(modal, activationToken);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)

@@ -64,7 +64,7 @@ public:
 
 public slots:
     // Another copy asked this one to come to the front.
-    void bringToFront();
+    void bringToFront(const QString &activationToken = {});
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -32,11 +32,12 @@ Q_DECLARE_METATYPE(zentora::app::SingleInstance::Outcome)
 namespace {
 
 // A later copy, started beside the first: asks from a thread of its own.
-std::future<Outcome> askFromAnotherCopy(const QString &folder, int answerTimeoutMs = 3000)
+std::future<Outcome> askFromAnotherCopy(const QString &folder, int answerTimeoutMs = 3000,
+                                        const QString &token = {})
 {
-    return std::async(std::launch::async, [folder, answerTimeoutMs] {
+    return std::async(std::launch::async, [folder, answerTimeoutMs, token] {
         SingleInstance later(folder, answerTimeoutMs);
-        (void)later.handOverToRunningCopy();
+        (void)later.handOverToRunningCopy(token);
         return later.outcome();
     });
 }
@@ -89,6 +90,8 @@ class TestSingleInstance : public QObject {
 private slots:
     void init();
     void secondCopyHandsOver();
+    void launchTokenTravels_data();
+    void launchTokenTravels();
     void secondCopyWithArgumentLeavesFirstAlone();
     void staleSocketOfCrashedCopyIsReplaced();
     void hungCopyIsNeverReplaced();
@@ -355,6 +358,37 @@ void TestSingleInstance::longRuntimeFolderKeepsTheRule()
     auto later = askFromAnotherCopy(first.folder());
     QCOMPARE(answerOf(later), std::optional(Outcome::HandedOver));
     QCOMPARE(activated.count(), 1);
+}
+
+void TestSingleInstance::launchTokenTravels_data()
+{
+    QTest::addColumn<QString>("token"); // what the later copy's launcher gave it
+    QTest::addColumn<QString>("received"); // what the running copy is to use
+    QTest::newRow("none") << ""
+                          << "";
+    QTest::newRow("a Wayland activation token") << "f2c1-9a7e_TIME-x"
+                                                << "f2c1-9a7e_TIME-x";
+    QTest::newRow("an X11 startup id") << "gnome-shell-1234-host-zentora-0_TIME98765"
+                                       << "gnome-shell-1234-host-zentora-0_TIME98765";
+    QTest::newRow("a token with a line break") << "abc\nactivate"
+                                               << "";
+    QTest::newRow("a token with a blank") << "abc def"
+                                          << "";
+    QTest::newRow("an overlong token") << QString(4096, QLatin1Char('a')) << "";
+}
+
+void TestSingleInstance::launchTokenTravels()
+{
+    QFETCH(QString, token);
+    QFETCH(QString, received);
+    SingleInstance first;
+    QVERIFY(!first.handOverToRunningCopy());
+    QSignalSpy activated(&first, &SingleInstance::activationRequested);
+    auto later = askFromAnotherCopy(first.folder(), 3000, token);
+    // A token that cannot travel does not cost the hand-over.
+    QCOMPARE(answerOf(later), std::optional(Outcome::HandedOver));
+    QTRY_COMPARE(activated.count(), 1);
+    QCOMPARE(activated.at(0).at(0).toString(), received);
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
