@@ -2,10 +2,6 @@
 
 #include "desktop/wallpaper/Presence.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,7 +12,6 @@
 
 #include <cstdlib>
 
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,106 +26,7 @@ void newSession()
     ::setsid();
 }
 
-int runQuiet(const QString &program, const QStringList &arguments, int timeoutMs = 20000)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished(2000);
-        return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
-// Sends SIGKILL to every process of `uid`; how many there were.
-int killProcessesOf(int uid)
-{
-    int found = 0;
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &name : pids) {
-        bool number = false;
-        const int pid = name.toInt(&number);
-        if (!number)
-            continue;
-        struct stat st = {};
-        if (::stat(QFile::encodeName(QStringLiteral("/proc/") + name).constData(), &st) != 0
-            || int(st.st_uid) != uid)
-            continue;
-        ++found;
-        ::kill(pid, SIGKILL);
-    }
-    return found;
-}
-
 } // namespace
-
-// ------------------------------------------------------------------ user
-
-SessionUser::SessionUser()
-{
-    if (::geteuid() != 0) {
-        m_uid = int(::getuid());
-        m_gid = int(::getgid());
-        const passwd *pw = ::getpwuid(::getuid());
-        m_name = pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
-        return;
-    }
-    m_name = QStringLiteral("zentora-t%1").arg(::getpid());
-    if (runQuiet(QStringLiteral("useradd"),
-                 {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
-                  QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
-                  QStringLiteral("--user-group"), m_name})
-        != 0) {
-        m_error = QStringLiteral("useradd %1 failed").arg(m_name);
-        return;
-    }
-    m_created = true;
-    const passwd *pw = ::getpwnam(m_name.toLocal8Bit().constData());
-    if (!pw) {
-        m_error = QStringLiteral("the new user %1 is unknown").arg(m_name);
-        return;
-    }
-    m_uid = int(pw->pw_uid);
-    m_gid = int(pw->pw_gid);
-}
-
-SessionUser::~SessionUser()
-{
-    if (!m_created)
-        return;
-    // A desktop session's daemons may leave their process group (a shell's
-    // services daemonise): whatever still runs as this user, made for the
-    // test alone, was started by the test.
-    for (int round = 0; round < 20 && killProcessesOf(m_uid) > 0; ++round)
-        QThread::msleep(100);
-    runQuiet(QStringLiteral("userdel"), {m_name});
-}
-
-QStringList SessionUser::command(const QString &program, const QStringList &arguments,
-                                 const QProcessEnvironment &environment) const
-{
-    QStringList command;
-    if (m_created)
-        command << QStringLiteral("runuser") << QStringLiteral("-u") << m_name
-                << QStringLiteral("--");
-    command << QStringLiteral("env") << QStringLiteral("-i");
-    for (const QString &name : environment.keys())
-        command << name + QLatin1Char('=') + environment.value(name);
-    command << program << arguments;
-    return command;
-}
-
-bool SessionUser::own(const QString &path) const
-{
-    if (!m_created)
-        return true;
-    return runQuiet(QStringLiteral("chown"),
-                    {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(m_uid).arg(m_gid), path})
-        == 0;
-}
 
 // --------------------------------------------------------------- session
 
@@ -194,11 +90,6 @@ DesktopSession::DesktopSession(Options options)
         if (!m_error.isEmpty())
             return;
     }
-}
-
-QString DesktopSession::serviceFolder() const
-{
-    return m_dir->filePath(QStringLiteral("services"));
 }
 
 // The bus's configuration: its socket in the session's folder (removed with
@@ -452,52 +343,6 @@ bool DesktopSession::busNameOwned(const QString &name) const
     return zentora::wallpaper::busNameOwned(env, name.toLatin1().constData()).isDone();
 }
 
-qint64 DesktopSession::busNameOwnerPid(const QString &name) const
-{
-    const QString connection = QStringLiteral("owner-pid-%1").arg(quintptr(this));
-    qint64 pid = 0;
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, connection);
-        const QDBusReply<uint> reply = bus.interface()->servicePid(name);
-        if (reply.isValid())
-            pid = reply.value();
-    }
-    QDBusConnection::disconnectFromBus(connection);
-    return pid;
-}
-
-bool DesktopSession::setServiceAvailable(const QString &name, bool available)
-{
-    const QString link = QDir(serviceFolder()).filePath(name + QStringLiteral(".service"));
-    if (available) {
-        if (!QFile::link(QStringLiteral("/usr/share/dbus-1/services/") + name
-                             + QStringLiteral(".service"),
-                         link))
-            return false;
-    } else {
-        QFile::remove(link);
-    }
-    const QString connection = QStringLiteral("reload-%1").arg(quintptr(this));
-    bool ok = false;
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_busAddress, connection);
-        ok = bus.call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("/org/freedesktop/DBus"),
-                                                     QStringLiteral("org.freedesktop.DBus"),
-                                                     QStringLiteral("ReloadConfig")))
-                 .type()
-            == QDBusMessage::ReplyMessage;
-    }
-    QDBusConnection::disconnectFromBus(connection);
-    if (!available) {
-        if (const qint64 pid = busNameOwnerPid(name); pid > 0) {
-            ::kill(pid_t(pid), SIGTERM);
-            waitFor([&] { return busNameOwnerPid(name) == 0; }, 5000);
-        }
-    }
-    return ok;
-}
-
 QImage DesktopSession::grabScreen() const
 {
     if (m_xvfb)
@@ -507,45 +352,6 @@ QImage DesktopSession::grabScreen() const
     if (run(QStringLiteral("grim"), {file}).exitCode != 0)
         return QImage();
     return QImage(file).convertToFormat(QImage::Format_RGB32);
-}
-
-bool sameImage(const QImage &actual, const QImage &expected, int tolerance)
-{
-    if (actual.size() != expected.size())
-        return false;
-    for (int y = 0; y < actual.height(); ++y) {
-        const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
-        const auto *e = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
-        for (int x = 0; x < actual.width(); ++x) {
-            if (qAbs(qRed(a[x]) - qRed(e[x])) > tolerance
-                || qAbs(qGreen(a[x]) - qGreen(e[x])) > tolerance
-                || qAbs(qBlue(a[x]) - qBlue(e[x])) > tolerance)
-                return false;
-        }
-    }
-    return true;
-}
-
-QImage expectedScreen(QSize screen, const QImage &picture, bool tiled, QRgb background)
-{
-    QImage image(screen, QImage::Format_RGB32);
-    image.fill(background);
-    if (picture.isNull())
-        return image;
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x) {
-            if (tiled) {
-                image.setPixel(x, y, rgb.pixel(x % rgb.width(), y % rgb.height()));
-                continue;
-            }
-            const int px = x - (screen.width() - rgb.width()) / 2;
-            const int py = y - (screen.height() - rgb.height()) / 2;
-            if (px >= 0 && py >= 0 && px < rgb.width() && py < rgb.height())
-                image.setPixel(x, y, rgb.pixel(px, py));
-        }
-    }
-    return image;
 }
 
 } // namespace test
