@@ -901,6 +901,43 @@ private slots:
             test::expectedScreen(QSize(320, 240), file.isEmpty() ? QImage() : picture, false), 0));
     }
 
+    void aFifoForTheLastWallpaperChangesNothing_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // FILE stands for the picture
+        QTest::newRow("zentora FILE.bmp") << QStringList{QStringLiteral("FILE")};
+        QTest::newRow("zentora --restore") << QStringList{QStringLiteral("--restore")};
+    }
+    void aFifoForTheLastWallpaperChangesNothing()
+    {
+        // A FIFO where the last wallpaper is kept: the program neither waits
+        // on it nor replaces it; the picture is set all the same, and
+        // --restore finds nothing to restore.
+        QFETCH(QStringList, arguments);
+        test::DesktopSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        QVERIFY(session.startWindowManager(QStringLiteral("openbox")));
+        const QString fifo = session.stateHome() + QStringLiteral("/zentora/last-wallpaper");
+        QVERIFY(QDir().mkpath(QFileInfo(fifo).path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QImage picture = bmpwriter::quadrants(40, 20);
+        const QString file = bmp(QStringLiteral("fifo.bmp"), picture);
+        const QString catalogue = session.configHome() + QStringLiteral("/zentora/ZENTORA.INI");
+        QVERIFY(bmpwriter::write(catalogue,
+                                 "[BitMapDB]\n" + file.toLower().toUtf8() + "=fifo,,1,"
+                                     + file.toUtf8() + "\n"));
+        const QImage before = session.grabScreen();
+        arguments.replaceInStrings(QStringLiteral("FILE"), file);
+        const test::RunOutput run = session.run(QStringLiteral(ZENTORA_PROGRAM), arguments, 20000);
+        QVERIFY2(run.exitCode == 0, run.exitCode < 0 ? "the program hung" : run.err.constData());
+        struct stat st { };
+        QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+        QVERIFY2(S_ISFIFO(st.st_mode), "the FIFO was replaced");
+        const bool restore = arguments.contains(QLatin1String("--restore"));
+        QVERIFY(test::sameImage(
+            session.grabScreen(),
+            restore ? before : test::expectedScreen(QSize(320, 240), picture, false), 0));
+    }
+
     void restoresAfterTheXSessionRestarts()
     {
         QTemporaryDir state;
