@@ -2,7 +2,10 @@
 
 #include "desktop/Logging.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -16,15 +19,17 @@ namespace {
 // The Motif window-manager hints, as window managers read them.
 constexpr quint32 kHintFunctions = 1u << 0;
 constexpr quint32 kHintDecorations = 1u << 1;
+constexpr quint32 kFunctionResize = 1u << 1;
 constexpr quint32 kFunctionMove = 1u << 2;
+constexpr quint32 kFunctionClose = 1u << 5;
 constexpr quint32 kDecorationBorder = 1u << 1;
+constexpr quint32 kDecorationResizeHandle = 1u << 2;
 constexpr quint32 kDecorationTitle = 1u << 3;
+constexpr quint32 kDecorationMenu = 1u << 4;
 
-} // namespace
-
-void hintDialogFrame(QWidget *dialog)
+void writeMotifHints(QWidget *dialog, DialogFrameKind kind)
 {
-    if (!dialog || !dialog->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *c = x11 ? x11->connection() : nullptr;
@@ -37,12 +42,69 @@ void hintDialogFrame(QWidget *dialog)
         qCWarning(lcDesktop) << "no" << name << "atom";
         return;
     }
-    const quint32 hints[5] = {kHintFunctions | kHintDecorations, kFunctionMove,
-                              kDecorationBorder | kDecorationTitle, 0, 0};
+    const bool fixed = kind == DialogFrameKind::Fixed;
+    const quint32 functions
+        = fixed ? kFunctionMove : kFunctionMove | kFunctionResize | kFunctionClose;
+    const quint32 decorations = fixed ? kDecorationBorder | kDecorationTitle
+                                      : kDecorationBorder | kDecorationResizeHandle
+            | kDecorationTitle | kDecorationMenu;
+    const quint32 hints[5] = {kHintFunctions | kHintDecorations, functions, decorations, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(dialog->winId()), atom->atom,
                         atom->atom, 32, 5, hints);
     xcb_flush(c);
     std::free(atom);
+}
+
+class FrameKeeper final : public QObject {
+public:
+    FrameKeeper(QWidget *dialog, DialogFrameKind kind)
+        : QObject(dialog)
+        , m_dialog(dialog)
+        , m_kind(kind)
+    {
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_dialog)
+            return false;
+        if (event->type() == QEvent::Show) {
+            // The native window exists now and is not mapped yet: the
+            // manager reads the frame it is to draw before it draws it.
+            writeMotifHints(m_dialog, m_kind);
+        } else if (event->type() == QEvent::WindowStateChange
+                   && m_dialog->windowState() & Qt::WindowMinimized && m_dialog->isVisible()) {
+            qCInfo(lcDesktop) << "a dialog was minimised; shown again";
+            QTimer::singleShot(0, m_dialog, [dialog = QPointer<QWidget>(m_dialog)] {
+                if (!dialog || !dialog->isVisible())
+                    return;
+                if (QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window()
+                                                            : nullptr) {
+                    if (owner->isMinimized())
+                        owner->showNormal();
+                }
+                dialog->setWindowState(dialog->windowState() & ~Qt::WindowMinimized);
+                dialog->show();
+                dialog->raise();
+                dialog->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_dialog;
+    DialogFrameKind m_kind;
+};
+
+} // namespace
+
+void keepDialogFrame(QWidget *dialog, DialogFrameKind kind)
+{
+    if (dialog && dialog->isWindow())
+        new FrameKeeper(dialog, kind);
 }
 
 } // namespace zentora::desktop

@@ -4,12 +4,23 @@ class QWidget;
 
 namespace zentora::desktop {
 
-// Asks the window manager for a dialog's frame as designed: a border and a
-// caption bar, no system menu, no minimise or maximise box, and only moving
-// (a fixed size; it closes through its own buttons). Qt hints the functions
-// alone for such a window, which leaves managers that go by the decorations
-// drawing every button. For a created, not yet mapped window; nothing on a
-// platform other than X11.
-void hintDialogFrame(QWidget *dialog);
+enum class DialogFrameKind {
+    // The design's dialogs and the message boxes: a border and a caption
+    // bar, no system menu, no minimise or maximise box; moved, never
+    // resized, and closed through their own buttons.
+    Fixed,
+    // Qt's file, font and colour dialogs: resizable and closable too, but
+    // neither minimised nor maximised.
+    Sizable,
+};
+
+// Asks the window manager for a dialog's frame of that kind (Qt hints the
+// functions alone for a dialog, which leaves managers that go by the
+// decorations drawing every button), each time the dialog's window is
+// mapped. And since some managers minimise a dialog all the same (a key
+// binding, a pager), or its owner with it, a minimised dialog comes back at
+// once: the program waits for it, and nothing else of it may be on the
+// screen. The hints only on X11; the return everywhere.
+void keepDialogFrame(QWidget *dialog, DialogFrameKind kind);
 
 } // namespace zentora::desktop

@@ -24,6 +24,9 @@ public:
     void showUsage();
     // Closes the viewer, if one is open.
     void close();
+    // The window was set to stay on top of the others, or back: the help
+    // follows, so that it never opens, or stays, under it.
+    void followStaysOnTop();
 
     [[nodiscard]] HelpViewer *viewer() const;
 
@@ -31,6 +34,7 @@ private:
     HelpViewer *ensureViewer();
     void bringUp();
 
+    QWidget *m_window;
     QPointer<HelpViewer> m_viewer;
 };
 

@@ -16,6 +16,9 @@ namespace zentora::desktop {
 enum class MessageStyle : int {
     StopOk = 16, // stop icon, OK
     QuestionOkCancel = 33, // question icon, OK and Cancel
+    // The same with Cancel as the default button (33 + the second button as
+    // default, 256): for a question whose OK does what cannot be undone.
+    QuestionOkCancelDefaultCancel = 289,
     ExclamationOk = 48, // exclamation icon, OK
 };
 

@@ -2,6 +2,7 @@
 
 #include "desktop/ButtonTexts.h"
 #include "desktop/Colour.h"
+#include "desktop/DialogFrame.h"
 #include "desktop/FileFilter.h"
 #include "desktop/FontDialog.h"
 #include "desktop/MessageBoxStyle.h"
@@ -24,12 +25,13 @@ MessageAnswer QtPrompts::message(const QString &text, MessageStyle style, const 
     // Messages carry file names and titles typed by the user: never let
     // them be read as markup.
     box.setTextFormat(Qt::PlainText);
+    keepDialogFrame(&box, DialogFrameKind::Fixed);
     box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 
     QList<QPushButton *> buttons;
     for (const MessageBoxButton &b : layout.buttons)
         buttons << box.addButton(b.text, b.role);
-    box.setDefaultButton(buttons.first());
+    box.setDefaultButton(buttons.value(layout.defaultIndex));
     box.setEscapeButton(buttons.value(layout.escapeIndex));
 
     QApplication::beep();
@@ -63,6 +65,7 @@ QStringList chooseFiles(QWidget *owner, const QString &title, const QString &fil
     if (!filters.nameField.isEmpty())
         dialog.selectFile(filters.nameField);
     nameCancelButtons(&dialog);
+    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
 
     if (dialog.exec() != QDialog::Accepted)
         return {};
@@ -96,6 +99,8 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *owner, const QString &ti
     QFileDialog dialog(owner, title, folder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    nameCancelButtons(&dialog);
+    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
@@ -107,6 +112,7 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *owner, const QString &ti
 std::optional<FontChoice> QtPrompts::chooseFont(QWidget *owner, const FontChoice &initial)
 {
     FontDialog dialog(initial, owner);
+    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
@@ -118,6 +124,7 @@ std::optional<qint32> QtPrompts::chooseColour(QWidget *owner, qint32 initial)
     QColorDialog dialog(colourFromWin(initial, palette), owner);
     dialog.setWindowTitle(QStringLiteral("色の設定"));
     nameCancelButtons(&dialog);
+    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return winFromColour(dialog.selectedColor());

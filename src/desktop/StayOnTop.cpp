@@ -1,6 +1,7 @@
 #include "desktop/StayOnTop.h"
 
 #include <QWidget>
+#include <QWindow>
 
 namespace zentora::desktop {
 
@@ -11,26 +12,19 @@ void setStaysOnTop(QWidget *window, bool onTop)
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop)
         return;
 
-    // Changing a window flag re-creates the native window, hidden; bring it
-    // back where and as it was.
-    const bool wasVisible = window->isVisible();
-    const bool wasActive = window->isActiveWindow();
-    const QPoint position = window->pos();
-    const QSize size = window->size();
-    const Qt::WindowStates state = window->windowState();
-
-    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-
-    if (!(state & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
-        window->resize(size);
-        window->move(position);
+    Qt::WindowFlags flags = window->windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, onTop);
+    QWindow *handle = window->windowHandle();
+    if (!handle) {
+        window->setWindowFlags(flags);
+        return;
     }
-    window->setWindowState(state);
-    if (wasVisible) {
-        window->show();
-        if (wasActive)
-            window->activateWindow();
-    }
+    // The window as it is, told of the new stacking: the widget's own
+    // setWindowFlags() would unmap it and map it again, and some managers
+    // (openbox) then leave it unmanaged, without a frame, or never see the
+    // new state.
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
 }
 
 } // namespace zentora::desktop

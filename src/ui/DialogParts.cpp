@@ -35,9 +35,12 @@ void FixedDialog::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        // The native window exists now and is not mapped yet: the window
-        // manager reads the frame it is to draw before it draws it.
-        desktop::hintDialogFrame(this);
+        // The keyboard is the dialog's as it opens, also where the manager
+        // would leave it elsewhere (a window from a program started without
+        // a click): Enter answers at once. And the focus mark shows, as
+        // after Tab, on the control that has it.
+        setAttribute(Qt::WA_KeyboardFocusChange);
+        activateWindow();
         layout::centreOnScreen(this);
         layout::centreOnScreenOnceFramed(this);
     }
@@ -48,6 +51,7 @@ void setUpDialogFrame(QDialog *dialog, const layout::design::WindowDesign &desig
     dialog->setObjectName(utf8(design.name));
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     dialog->setWindowTitle(utf8(design.caption));
+    desktop::keepDialogFrame(dialog, desktop::DialogFrameKind::Fixed);
     dialog->setFixedSize(layout::twipsToPixels(design.clientWidth),
                          layout::twipsToPixels(design.clientHeight));
 }

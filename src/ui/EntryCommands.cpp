@@ -82,7 +82,9 @@ bool EntryCommands::change(const std::function<store::ChangeResult(store::Conver
                 QStringLiteral("設定ファイルは Shift_JIS で書かれていますが、入力された文字には "
                                "Shift_JIS で保存できないものがあります。\r\n"
                                "設定ファイル全体を UTF-8 に変換して保存しますか？"),
-                MessageStyle::QuestionOkCancel, kConfirm)
+                // Filling the entry dialog with Enter alone must not convert
+                // the whole file unread.
+                MessageStyle::QuestionOkCancelDefaultCancel, kConfirm)
             != MessageAnswer::Ok)
             return false;
         result = attempt(store::Conversion::ToUtf8);

@@ -88,7 +88,11 @@ void MainWindow::connectMenu()
         {"mnuDBRep", [this] { m_entries->editEntry(); }},
         {"mnuDBDel", [this] { m_entries->removeEntry(); }},
         {"mnuExit", [this] { close(); }},
-        {"mnuWindowTop", [this] { desktop::setStaysOnTop(this, isChecked(u"mnuWindowTop")); }},
+        {"mnuWindowTop",
+         [this] {
+             desktop::setStaysOnTop(this, isChecked(u"mnuWindowTop"));
+             m_help->followStaysOnTop();
+         }},
         {"mnuFont", [this] { chooseFont(); }},
         {"mnuBackColor", [this] { m_appearance.chooseBackground(m_prompts, this); }},
         {"mnuSaveLocate", [this] { toggleSaveOnExit(); }},

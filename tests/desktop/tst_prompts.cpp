@@ -82,6 +82,11 @@ void TestPrompts::messageBox_data()
         << question << questionIcon << okCancel << "Enter" << MessageAnswer::Ok;
     QTest::newRow("question, closed by the window manager")
         << question << questionIcon << okCancel << "close" << MessageAnswer::Cancel;
+    const auto cancelFirst = MessageStyle::QuestionOkCancelDefaultCancel;
+    QTest::newRow("Cancel-default question, Enter presses Cancel")
+        << cancelFirst << questionIcon << okCancel << "Enter" << MessageAnswer::Cancel;
+    QTest::newRow("Cancel-default question, OK")
+        << cancelFirst << questionIcon << okCancel << kOk << MessageAnswer::Ok;
 }
 
 void TestPrompts::messageBox()

@@ -1,7 +1,7 @@
 #include "desktop/StayOnTop.h"
 
+#include "ManagedScreen.h"
 #include "Require.h"
-#include "XvfbServer.h"
 
 #include <QApplication>
 #include <QTest>
@@ -11,13 +11,14 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 using namespace zentora;
 
-// Always-on-top on a real X server: the state the window manager is asked
-// for is _NET_WM_STATE_ABOVE on the window, and the window has to come back
-// where it was after Qt re-creates it.
+// Always-on-top on a real X server under a real window manager (openbox):
+// the state the manager is asked for, and then shows, is
+// _NET_WM_STATE_ABOVE on the window, which stays where it was.
 class TestStayOnTopX11 : public QObject {
     Q_OBJECT
 public:
@@ -146,14 +147,17 @@ int main(int argc, char *argv[])
     // platform only to report that.
     std::optional<QString> missing
         = test::missingProgram(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
-    std::optional<XvfbServer> server;
+    if (!missing)
+        missing = test::missingProgram(QStringLiteral("openbox"), QStringLiteral("openbox"));
+    std::unique_ptr<test::ManagedScreen> screen;
     if (!missing) {
-        server.emplace();
-        if (!server->isRunning()) {
-            std::fprintf(stderr, "Xvfb: %s\n", qPrintable(server->errorString()));
+        screen = std::make_unique<test::ManagedScreen>(*test::windowManager(u"openbox"_qs),
+                                                       QSize(1024, 768));
+        if (!screen->isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(screen->errorString()));
             return 1;
         }
-        qputenv("DISPLAY", server->display().toLocal8Bit());
+        qputenv("DISPLAY", screen->display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
     }
     QApplication app(argc, argv);

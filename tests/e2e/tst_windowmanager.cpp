@@ -1,129 +1,56 @@
-// The windows under a real window manager: openbox on the test's own Xvfb.
-// What only a window manager shows is checked from the X server's side:
-// where the frame it draws sits, what the dialogs ask it to draw, what it
-// does on maximise and restore, and the end of a session of the built
-// program.
+// The windows under a desktop's real window manager, on the test's own Xvfb.
+// One run brings up one manager, named by ZENTORA_TEST_WM (openbox when it is
+// unset); CMake runs the same cases once for each manager of
+// ManagedScreen.cpp's table, at scale 1 and at QT_SCALE_FACTOR=2 on a
+// 1080-pixel screen (ZENTORA_TEST_SCALE). What only a window manager shows is
+// checked from the X server's side: where the frame it draws sits, what the
+// dialogs ask it to draw and what it then allows, where the keyboard goes
+// when a dialog opens, stacking, maximise and restore, and the end of a
+// session of the built program.
 
 #include "BmpWriter.h"
 #include "MainHarness.h"
+#include "ManagedScreen.h"
+#include "ModalDriver.h"
 #include "Require.h"
 #include "SessionManager.h"
-#include "XvfbServer.h"
+#include "XProbe.h"
+#include "desktop/FontDialog.h"
+#include "desktop/Help.h"
+#include "desktop/HelpViewer.h"
+#include "desktop/Prompts.h"
+#include "desktop/StayOnTop.h"
 #include "ui/AboutDialog.h"
 #include "ui/PlacementDialog.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
-
-#include <xcb/xcb.h>
+#include <QWindow>
 
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
 using namespace zentora;
+using test::X;
 
 namespace {
 
-const QSize kScreen(1280, 800);
-
-// A connection of the test's own, apart from Qt's.
-class X final {
-public:
-    X()
-        : m_c(xcb_connect(nullptr, nullptr))
-    {
-        m_root = xcb_setup_roots_iterator(xcb_get_setup(m_c)).data->root;
-    }
-    ~X() { xcb_disconnect(m_c); }
-    [[nodiscard]] xcb_window_t root() const { return m_root; }
-    X(const X &) = delete;
-    X &operator=(const X &) = delete;
-
-    xcb_atom_t atom(const char *name)
-    {
-        xcb_intern_atom_reply_t *r = xcb_intern_atom_reply(
-            m_c, xcb_intern_atom(m_c, 0, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-        std::free(r);
-        return a;
-    }
-    QList<quint32> property(xcb_window_t w, const char *name)
-    {
-        QList<quint32> values;
-        xcb_get_property_reply_t *r = xcb_get_property_reply(
-            m_c, xcb_get_property(m_c, 0, w, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-            nullptr);
-        if (r && r->format == 32) {
-            const auto *v = static_cast<const quint32 *>(xcb_get_property_value(r));
-            for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
-                values << v[i];
-        }
-        std::free(r);
-        return values;
-    }
-    QString atomName(xcb_atom_t a)
-    {
-        xcb_get_atom_name_reply_t *r
-            = xcb_get_atom_name_reply(m_c, xcb_get_atom_name(m_c, a), nullptr);
-        const QString name = r
-            ? QString::fromLatin1(xcb_get_atom_name_name(r), xcb_get_atom_name_name_length(r))
-            : QString();
-        std::free(r);
-        return name;
-    }
-    QStringList atomNames(xcb_window_t w, const char *name)
-    {
-        QStringList names;
-        for (quint32 a : property(w, name))
-            names << atomName(a);
-        return names;
-    }
-    // The frame the window manager draws around `w`, on the screen.
-    std::optional<QRect> frameOf(xcb_window_t w)
-    {
-        const QList<quint32> extents = property(w, "_NET_FRAME_EXTENTS");
-        xcb_get_geometry_reply_t *g
-            = xcb_get_geometry_reply(m_c, xcb_get_geometry(m_c, w), nullptr);
-        xcb_translate_coordinates_reply_t *t = xcb_translate_coordinates_reply(
-            m_c, xcb_translate_coordinates(m_c, w, m_root, 0, 0), nullptr);
-        std::optional<QRect> frame;
-        if (extents.size() == 4 && g && t)
-            frame = QRect(t->dst_x - int(extents[0]), t->dst_y - int(extents[2]),
-                          g->width + int(extents[0] + extents[1]),
-                          g->height + int(extents[2] + extents[3]));
-        std::free(g);
-        std::free(t);
-        return frame;
-    }
-    // As wmctrl -b add/remove,maximized_vert,maximized_horz does it.
-    void maximise(xcb_window_t w, bool on)
-    {
-        xcb_client_message_event_t e{};
-        e.response_type = XCB_CLIENT_MESSAGE;
-        e.format = 32;
-        e.window = w;
-        e.type = atom("_NET_WM_STATE");
-        e.data.data32[0] = on ? 1 : 0;
-        e.data.data32[1] = atom("_NET_WM_STATE_MAXIMIZED_VERT");
-        e.data.data32[2] = atom("_NET_WM_STATE_MAXIMIZED_HORZ");
-        e.data.data32[3] = 1;
-        xcb_send_event(m_c, 0, m_root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&e));
-        xcb_flush(m_c);
-    }
-
-private:
-    xcb_connection_t *m_c;
-    xcb_window_t m_root;
+// The screen in the X server's pixels and Qt's scale over it.
+struct ScreenSetup {
+    QSize size{1280, 800};
+    int scale = 1;
 };
 
 xcb_window_t idOf(const QWidget *w)
@@ -157,23 +84,125 @@ QString describe(const std::optional<QRect> &r)
         : QStringLiteral("none");
 }
 
-bool centredOnScreen(const QRect &frame)
+bool centredOn(const QRect &frame, QSize screen)
 {
-    const int dx = frame.left() - (kScreen.width() - frame.width()) / 2;
-    const int dy = frame.top() - (kScreen.height() - frame.height()) / 2;
+    const int dx = frame.left() - (screen.width() - frame.width()) / 2;
+    const int dy = frame.top() - (screen.height() - frame.height()) / 2;
     return qAbs(dx) <= 1 && qAbs(dy) <= 1;
 }
 
 const QByteArray kSettings = "[System]\nOptionSave=Yes\nWidth=6000\nHeight=3000\n"
                              "[BitMapDB]\n/pics/a.bmp=Alpha,first,1\n/pics/b.bmp=Beta,second,2\n";
 
+// Keys as the X server delivers them (xdotool's XTEST), to the window the
+// window manager has given the focus, while the event loop runs.
+bool typeKeys(const QStringList &keys)
+{
+    QProcess xdotool;
+    xdotool.start(
+        QStringLiteral("xdotool"),
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
+    if (!xdotool.waitForStarted(5000))
+        return false;
+    const bool ended
+        = QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000);
+    return ended && xdotool.exitCode() == 0;
+}
+
+// The windows the cases open, each as the program opens it: modally, the
+// call returning once it has closed, with what it answered.
+enum class Window {
+    About,
+    Entry,
+    Choice,
+    StopMessage,
+    Question,
+    ConversionQuestion,
+    FileDialog,
+    FolderDialog,
+    FontDialog,
+    ColourDialog
+};
+
+QString answerOf(desktop::MessageAnswer a)
+{
+    return a == desktop::MessageAnswer::Ok ? QStringLiteral("OK") : QStringLiteral("Cancel");
+}
+
+// Opens `window` over `owner` (may be none, as on the command line) and
+// returns what it answered once it has been closed.
+QString runWindow(Window window, QWidget *owner)
+{
+    desktop::QtPrompts prompts;
+    switch (window) {
+    case Window::About: {
+        ui::AboutDialog d(owner);
+        return d.exec() == QDialog::Accepted ? QStringLiteral("accepted")
+                                             : QStringLiteral("rejected");
+    }
+    case Window::Entry: {
+        ui::EntryDialog d(
+            prompts, QStringLiteral("/pics/new.bmp"), ui::EntryFields{},
+            [](const QString &) { return false; }, [](const ui::EntryFields &) { return true; },
+            owner);
+        if (d.exec() != QDialog::Accepted)
+            return QStringLiteral("rejected");
+        return QStringLiteral("saved %1,%2").arg(d.title(), d.comment());
+    }
+    case Window::Choice: {
+        ui::PlacementDialog d(QStringLiteral("/pics/a.bmp"), QStringLiteral("Alpha"), owner);
+        if (d.exec() != QDialog::Accepted)
+            return QStringLiteral("rejected");
+        return d.placement() == store::Placement::Centred ? QStringLiteral("centred")
+                                                          : QStringLiteral("tiled");
+    }
+    case Window::StopMessage:
+        return answerOf(prompts.message(QStringLiteral("壁紙の変更に失敗しました。"),
+                                        desktop::MessageStyle::StopOk, QStringLiteral("エラー")));
+    case Window::Question:
+        return answerOf(prompts.message(QStringLiteral("Alpha を抹消してもよろしいですか？"),
+                                        desktop::MessageStyle::QuestionOkCancel,
+                                        QStringLiteral("確認")));
+    case Window::ConversionQuestion:
+        return answerOf(prompts.message(QStringLiteral("設定ファイル全体を UTF-8 に変換して保存しますか？"),
+                                        desktop::MessageStyle::QuestionOkCancelDefaultCancel,
+                                        QStringLiteral("確認")));
+    case Window::FileDialog:
+        return prompts
+                   .openFile(owner, QStringLiteral("壁紙の登録"),
+                             QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"), QDir::tempPath(),
+                             QStringLiteral("*.BMP"))
+                   .value_or(QStringLiteral("cancelled"));
+    case Window::FolderDialog:
+        return prompts.chooseFolder(owner, QStringLiteral("フォルダから探す"), QDir::tempPath())
+            .value_or(QStringLiteral("cancelled"));
+    case Window::FontDialog:
+        return prompts.chooseFont(owner, desktop::FontChoice{}) ? QStringLiteral("chosen")
+                                                                 : QStringLiteral("cancelled");
+    case Window::ColourDialog:
+        return prompts.chooseColour(owner, 0) ? QStringLiteral("chosen")
+                                              : QStringLiteral("cancelled");
+    }
+    return {};
+}
+
+// Whether the window the manager calls active is `w`'s, or one of its own
+// frame windows around it.
+bool managerActivated(X &x, const QWidget *w)
+{
+    return x.activeWindow() == idOf(w) && w->isActiveWindow();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Window)
 
 class TestWindowManager : public QObject {
     Q_OBJECT
 public:
-    explicit TestWindowManager(std::optional<QString> missing)
+    TestWindowManager(std::optional<QString> missing, ScreenSetup screen)
         : m_missing(std::move(missing))
+        , m_screen(screen)
     {
     }
 
@@ -184,19 +213,39 @@ private slots:
     void centredByTheOuterFrame();
     void dialogFrames_data();
     void dialogFrames();
+    void keysInEveryDialog_data();
+    void keysInEveryDialog();
+    void neverInvisibleWhileModal_data();
+    void neverInvisibleWhileModal();
+    void helpAboveAndOnScreen_data();
+    void helpAboveAndOnScreen();
+    void alwaysOnTop();
     void endOfSessionSaves_data();
     void endOfSessionSaves();
     void keyboardAlone();
 
 private:
+    [[nodiscard]] int physical(int logical) const { return logical * m_screen.scale; }
+    void addWindowRows(bool withQtDialogs);
+
     std::optional<QString> m_missing;
+    ScreenSetup m_screen;
 };
 
 void TestWindowManager::initTestCase()
 {
     ZENTORA_REQUIRE(m_missing);
+    ZENTORA_REQUIRE(test::missingProgram(QStringLiteral("xdotool"), QStringLiteral("xdotool")));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    QCOMPARE(QGuiApplication::primaryScreen()->size(), kScreen);
+    QCOMPARE(QGuiApplication::primaryScreen()->size() * m_screen.scale, m_screen.size);
+    // Up and giving new windows the keyboard (GNOME Shell starts in its
+    // overview, which Esc leaves).
+    QWidget probe;
+    probe.resize(200, 100);
+    probe.show();
+    for (int i = 0; i < 8 && !QTest::qWaitForWindowActive(&probe, 2500); ++i)
+        QVERIFY(typeKeys({QStringLiteral("Escape")}));
+    QVERIFY2(probe.isActiveWindow(), "the window manager gives a new window no focus");
 }
 
 void TestWindowManager::restoreAfterMaximise()
@@ -212,7 +261,7 @@ void TestWindowManager::restoreAfterMaximise()
 
     x.maximise(idOf(w.get()), true);
     QTRY_VERIFY_WITH_TIMEOUT(w->windowState() & Qt::WindowMaximized, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(w->width() > before.width() + 200, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->width() > before.width() + 100, 5000);
     // Maximised, the list fills the window.
     QTRY_COMPARE(w->titleList()->height(), w->centralWidget()->height());
 
@@ -220,10 +269,10 @@ void TestWindowManager::restoreAfterMaximise()
     QTRY_VERIFY_WITH_TIMEOUT(!(w->windowState() & Qt::WindowMaximized), 5000);
     const std::optional<QRect> frame = settledFrame(x, w.get());
     // Back to the size from before, as the window manager sees it too.
-    QCOMPARE(w->size(), before);
+    QTRY_COMPARE(w->size(), before);
     QVERIFY(!x.atomNames(idOf(w.get()), "_NET_WM_STATE")
                  .contains(QStringLiteral("_NET_WM_STATE_MAXIMIZED_VERT")));
-    QVERIFY2(frame && frame->width() < kScreen.width() / 2, qPrintable(describe(frame)));
+    QVERIFY2(frame && frame->width() < m_screen.size.width() / 2, qPrintable(describe(frame)));
     // The client area is exactly the list: whole lines.
     QCOMPARE(w->titleList()->height(), w->titleList()->wholeLineHeight(w->titleList()->height()));
     QCOMPARE(w->centralWidget()->height(), w->titleList()->height());
@@ -260,58 +309,271 @@ void TestWindowManager::centredByTheOuterFrame()
     X x;
     const std::optional<QRect> frame = settledFrame(x, w.get());
     QVERIFY2(frame, "the window manager drew no frame");
-    QVERIFY2(frame->height() > w->height(), qPrintable(describe(frame)));
-    QVERIFY2(centredOnScreen(*frame), qPrintable(describe(frame)));
+    QVERIFY2(frame->height() > physical(w->height()), qPrintable(describe(frame)));
+    QVERIFY2(centredOn(*frame, m_screen.size), qPrintable(describe(frame)));
+}
+
+void TestWindowManager::addWindowRows(bool withQtDialogs)
+{
+    QTest::newRow("About box") << Window::About << true;
+    QTest::newRow("entry dialog") << Window::Entry << true;
+    QTest::newRow("choice dialog") << Window::Choice << true;
+    QTest::newRow("message box") << Window::StopMessage << true;
+    QTest::newRow("question") << Window::Question << true;
+    if (!withQtDialogs)
+        return;
+    QTest::newRow("file dialog") << Window::FileDialog << false;
+    QTest::newRow("folder dialog") << Window::FolderDialog << false;
+    QTest::newRow("font dialog") << Window::FontDialog << false;
+    QTest::newRow("colour dialog") << Window::ColourDialog << false;
 }
 
 void TestWindowManager::dialogFrames_data()
 {
-    QTest::addColumn<QString>("window");
-    QTest::newRow("About box") << "frmAbout";
-    QTest::newRow("entry dialog") << "frmAddDB";
-    QTest::newRow("choice dialog") << "frmChange";
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<bool>("fixed"); // the design's frame: moved, never resized
+    addWindowRows(true);
 }
 
 void TestWindowManager::dialogFrames()
 {
-    QFETCH(QString, window);
-    test::RecordingPrompts prompts;
-    std::unique_ptr<QWidget> w;
-    if (window == QLatin1String("frmAbout"))
-        w = std::make_unique<ui::AboutDialog>();
-    else if (window == QLatin1String("frmAddDB"))
-        w = std::make_unique<ui::EntryDialog>(
-            prompts, QStringLiteral("/pics/new.bmp"), ui::EntryFields{},
-            [](const QString &) { return false; }, [](const ui::EntryFields &) { return true; });
-    else
-        w = std::make_unique<ui::PlacementDialog>(QStringLiteral("/pics/a.bmp"),
-                                                  QStringLiteral("Alpha"));
+    QFETCH(Window, window);
+    QFETCH(bool, fixed);
+    test::MainHarness h;
+    QVERIFY(test::writeFile(h.settingsPath(), kSettings));
+    const std::unique_ptr<ui::MainWindow> main = app::runLoadStep(h.ctx);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    test::ModalDriver driver(15000);
+    driver.then([&](QWidget *w) {
+        X x;
+        QVERIFY(settledFrame(x, w));
+        const xcb_window_t id = idOf(w);
+        // What the window asks the manager to draw: border and caption bar,
+        // no minimise or maximise box (and for the design's dialogs no menu
+        // and no resize handle); and to allow: no minimising or maximising.
+        const QList<quint32> hints = x.property(id, "_MOTIF_WM_HINTS");
+        QVERIFY(hints.size() >= 3);
+        const quint32 flags = hints[0], functions = hints[1], decorations = hints[2];
+        QVERIFY2(flags & 2u, "the decorations are not hinted");
+        QVERIFY2(flags & 1u, "the functions are not hinted");
+        const quint32 border = 1u << 1, resizeHandle = 1u << 2, title = 1u << 3, menu = 1u << 4,
+                      minimise = 1u << 5, maximise = 1u << 6;
+        QCOMPARE(decorations & (border | title), border | title);
+        QCOMPARE(decorations & (1u | minimise | maximise), 0u);
+        const quint32 all = 1u, resize = 1u << 1, move = 1u << 2, fMinimise = 1u << 3,
+                      fMaximise = 1u << 4;
+        QCOMPARE(functions & (all | fMinimise | fMaximise), 0u);
+        QVERIFY(functions & move);
+        if (fixed) {
+            QCOMPARE(decorations & (resizeHandle | menu), 0u);
+            QCOMPARE(functions & resize, 0u);
+            QCOMPARE(w->minimumSize(), w->maximumSize());
+        }
+        // A dialog for the manager, over its owner when it has one.
+        QVERIFY2(x.atomNames(id, "_NET_WM_WINDOW_TYPE").contains(u"_NET_WM_WINDOW_TYPE_DIALOG"),
+                 qPrintable(x.atomNames(id, "_NET_WM_WINDOW_TYPE").join(u' ')));
+        QVERIFY(!x.property(id, "WM_TRANSIENT_FOR").isEmpty());
+        // And what the manager then allows, where it says.
+        const QStringList allowed = x.atomNames(id, "_NET_WM_ALLOWED_ACTIONS");
+        for (const char *action :
+             {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+              "_NET_WM_ACTION_MAXIMIZE_VERT"})
+            QVERIFY2(!allowed.contains(QLatin1String(action)),
+                     qPrintable(QLatin1String(action) + u' ' + allowed.join(u' ')));
+        if (fixed)
+            QVERIFY2(!allowed.contains(u"_NET_WM_ACTION_RESIZE"), qPrintable(allowed.join(u' ')));
+        test::closeModals();
+    });
+    runWindow(window, main.get());
+    QVERIFY(driver.finished());
+}
+
+void TestWindowManager::keysInEveryDialog_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<bool>("owned"); // over the main window; else as from the command line
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("answer");
+    const QStringList enter{QStringLiteral("Return")};
+    const QStringList escape{QStringLiteral("Escape")};
+    QTest::newRow("choice, Enter") << Window::Choice << true << enter << "centred";
+    QTest::newRow("choice, keypad Enter")
+        << Window::Choice << true << QStringList{QStringLiteral("KP_Enter")} << "centred";
+    QTest::newRow("choice, Enter, command line") << Window::Choice << false << enter << "centred";
+    QTest::newRow("choice, Esc") << Window::Choice << true << escape << "rejected";
+    QTest::newRow("choice, Esc, command line") << Window::Choice << false << escape << "rejected";
+    QTest::newRow("choice, Down Enter")
+        << Window::Choice << true << QStringList{QStringLiteral("Down"), QStringLiteral("Return")}
+        << "tiled";
+    QTest::newRow("choice, Tab Enter: ｷｬﾝｾﾙ")
+        << Window::Choice << true
+        << QStringList{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Return")}
+        << "rejected";
+    QTest::newRow("About, Enter") << Window::About << true << enter << "rejected";
+    QTest::newRow("About, Esc") << Window::About << true << escape << "rejected";
+    QTest::newRow("entry, Enter alone")
+        << Window::Entry << true
+        << QStringList{QStringLiteral("a"), QStringLiteral("Return"), QStringLiteral("b"),
+                       QStringLiteral("Return"), QStringLiteral("Return")}
+        << "saved a,b";
+    QTest::newRow("entry, Esc") << Window::Entry << true << escape << "rejected";
+    QTest::newRow("message, Enter") << Window::StopMessage << true << enter << "OK";
+    QTest::newRow("message, Esc") << Window::StopMessage << true << escape << "OK";
+    QTest::newRow("question, Enter") << Window::Question << true << enter << "OK";
+    QTest::newRow("question, Esc") << Window::Question << true << escape << "Cancel";
+    QTest::newRow("conversion question, Enter")
+        << Window::ConversionQuestion << true << enter << "Cancel";
+    QTest::newRow("file dialog, Esc") << Window::FileDialog << true << escape << "cancelled";
+    QTest::newRow("folder dialog, Esc") << Window::FolderDialog << true << escape << "cancelled";
+    QTest::newRow("font dialog, Esc") << Window::FontDialog << true << escape << "cancelled";
+    QTest::newRow("colour dialog, Esc") << Window::ColourDialog << true << escape << "cancelled";
+}
+
+void TestWindowManager::keysInEveryDialog()
+{
+    QFETCH(Window, window);
+    QFETCH(bool, owned);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, answer);
+    test::MainHarness h;
+    QVERIFY(test::writeFile(h.settingsPath(), kSettings));
+    std::unique_ptr<ui::MainWindow> main;
+    if (owned) {
+        main = app::runLoadStep(h.ctx);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    }
+    test::ModalDriver driver(15000);
+    driver.then([&](QWidget *w) {
+        X x;
+        // The keyboard is in the dialog as it comes up, without a click: the
+        // manager gives it the focus, or the program asks for it.
+        QTRY_VERIFY_WITH_TIMEOUT(managerActivated(x, w), 5000);
+        if (auto *choice = qobject_cast<ui::PlacementDialog *>(w)) {
+            // On 中央に表示, with the focus mark drawn.
+            QRadioButton *centred = choice->placementButton(store::Placement::Centred);
+            QCOMPARE(QApplication::focusWidget(), centred);
+            QStyleOptionButton option;
+            option.initFrom(centred);
+            QVERIFY(option.state & QStyle::State_HasFocus);
+            QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+        }
+        QVERIFY(typeKeys(keys));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+    });
+    const QString answered = runWindow(window, main.get());
+    QVERIFY(driver.finished());
+    QCOMPARE(answered, answer);
+}
+
+void TestWindowManager::neverInvisibleWhileModal_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::addColumn<bool>("fixed");
+    addWindowRows(false);
+}
+
+void TestWindowManager::neverInvisibleWhileModal()
+{
+    QFETCH(Window, window);
+    test::ModalDriver driver(20000);
+    driver.then([&](QWidget *w) {
+        X x;
+        QVERIFY(settledFrame(x, w));
+        const xcb_window_t id = idOf(w);
+        // Minimised as a pager or a key binding asks it, past the missing
+        // button: the program, which waits for this dialog, is back on the
+        // screen at once.
+        x.iconify(id);
+        const auto hidden = [&] {
+            return !x.viewable(id)
+                || x.atomNames(id, "_NET_WM_STATE").contains(u"_NET_WM_STATE_HIDDEN");
+        };
+        (void)QTest::qWaitFor(hidden, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!hidden(), 5000);
+        QVERIFY(w->isVisible());
+        test::closeModals();
+    });
+    runWindow(window, nullptr);
+    QVERIFY(driver.finished());
+}
+
+void TestWindowManager::helpAboveAndOnScreen_data()
+{
+    QTest::addColumn<bool>("onTop");
+    QTest::newRow("normal") << false;
+    QTest::newRow("常に手前に表示") << true;
+}
+
+void TestWindowManager::helpAboveAndOnScreen()
+{
+    QFETCH(bool, onTop);
+    test::MainHarness h;
+    QVERIFY(test::writeFile(h.settingsPath(), kSettings));
+    const QString page = h.dir.filePath(QStringLiteral("help.html"));
+    QVERIFY(test::writeFile(page, "<html><body><p>ヘルプ</p></body></html>"));
+    const std::unique_ptr<ui::MainWindow> w = app::runLoadStep(h.ctx);
     w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    if (onTop)
+        w->action(u"mnuWindowTop")->trigger();
+    QVERIFY(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == onTop);
     X x;
     QVERIFY(settledFrame(x, w.get()));
-    // What the dialog asks the window manager to draw: border and caption
-    // bar, no menu, no minimise or maximise box; and to allow: moving only.
-    const QList<quint32> hints = x.property(idOf(w.get()), "_MOTIF_WM_HINTS");
-    QVERIFY(hints.size() >= 3);
-    const quint32 flags = hints[0], functions = hints[1], decorations = hints[2];
-    QVERIFY2(flags & 2u, "the decorations are not hinted");
-    const quint32 border = 1u << 1, resizeHandle = 1u << 2, title = 1u << 3, menu = 1u << 4,
-                  minimise = 1u << 5, maximise = 1u << 6;
-    QCOMPARE(decorations & (border | title), border | title);
-    QCOMPARE(decorations & (1u | resizeHandle | menu | minimise | maximise), 0u);
-    QVERIFY(flags & 1u);
-    const quint32 all = 1u, resize = 1u << 1, move = 1u << 2, fMinimise = 1u << 3,
-                  fMaximise = 1u << 4, close = 1u << 5;
-    QCOMPARE(functions & (all | resize | fMinimise | fMaximise | close), 0u);
-    QVERIFY(functions & move);
-    // And what openbox then allows: neither resizing nor maximising.
-    const QStringList allowed = x.atomNames(idOf(w.get()), "_NET_WM_ALLOWED_ACTIONS");
-    QVERIFY2(allowed.contains(QStringLiteral("_NET_WM_ACTION_MOVE")),
-             qPrintable(allowed.join(u' ')));
-    for (const char *action :
-         {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
-        QVERIFY2(!allowed.contains(QLatin1String(action)), action);
+
+    QVERIFY(w->help()->showContents(page));
+    desktop::HelpViewer *viewer = w->help()->viewer();
+    QVERIFY(viewer);
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    const std::optional<QRect> frame = settledFrame(x, viewer);
+    QVERIFY2(frame, "the help has no frame");
+    // Above the main window, as the manager stacks them.
+    QTRY_VERIFY_WITH_TIMEOUT(x.stacking().indexOf(idOf(viewer))
+                                 > x.stacking().indexOf(idOf(w.get())),
+                             5000);
+    QVERIFY(x.stacking().contains(idOf(w.get())));
+    // Wholly inside the part of the screen panels leave free: its close
+    // button can be reached.
+    const QRect area = x.workArea().value_or(QRect(QPoint(0, 0), m_screen.size));
+    QVERIFY2(area.contains(*frame), qPrintable(describe(frame) + QStringLiteral(" in ") + describe(area)));
+    QVERIFY(viewer->findChild<QWidget *>(QStringLiteral("helpClose"))->isVisible());
+    w->help()->close();
+}
+
+void TestWindowManager::alwaysOnTop()
+{
+    test::MainHarness h;
+    QVERIFY(test::writeFile(h.settingsPath(), kSettings));
+    const std::unique_ptr<ui::MainWindow> w = app::runLoadStep(h.ctx);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    X x;
+    QVERIFY(settledFrame(x, w.get()));
+    w->action(u"mnuWindowTop")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(x.atomNames(idOf(w.get()), "_NET_WM_STATE")
+                                 .contains(u"_NET_WM_STATE_ABOVE"),
+                             5000);
+    // Another program's window, activated: it stays below.
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(settledFrame(x, &other));
+    QTRY_VERIFY_WITH_TIMEOUT(x.stacking().contains(idOf(&other)), 5000);
+    QVERIFY(x.stacking().indexOf(idOf(w.get())) > x.stacking().indexOf(idOf(&other)));
+    // Back to normal stacking: the other one can come above.
+    w->action(u"mnuWindowTop")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!x.atomNames(idOf(w.get()), "_NET_WM_STATE")
+                                  .contains(u"_NET_WM_STATE_ABOVE"),
+                             5000);
+    QVERIFY(w->isVisible());
+    other.raise();
+    other.activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(x.stacking().indexOf(idOf(w.get()))
+                                 < x.stacking().indexOf(idOf(&other)),
+                             5000);
 }
 
 void TestWindowManager::endOfSessionSaves_data()
@@ -328,7 +590,6 @@ void TestWindowManager::endOfSessionSaves_data()
 void TestWindowManager::endOfSessionSaves()
 {
     QFETCH(int, signalNumber);
-    ZENTORA_REQUIRE(test::missingProgram(QStringLiteral("xdotool"), QStringLiteral("xdotool")));
     QTemporaryDir dir;
     const QString ini = dir.filePath(QStringLiteral("config/zentora/ZENTORA.INI"));
     QVERIFY(test::writeFile(ini, kSettings));
@@ -361,15 +622,17 @@ void TestWindowManager::endOfSessionSaves()
                   QStringLiteral("^Zentora$")});
     QVERIFY(search.waitForFinished(20000));
     const QString id = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
-    QVERIFY2(!id.isEmpty(), "the program's window did not appear");
+    QVERIFY2(!id.isEmpty(),
+             qPrintable(QStringLiteral("the program's window did not appear: ")
+                        + QString::fromLocal8Bit(program.readAllStandardError())));
 
     // The user makes the window larger.
     X x;
-    QTest::qWait(300);
-    QProcess::execute(
-        QStringLiteral("xdotool"),
-        {QStringLiteral("windowsize"), id, QStringLiteral("520"), QStringLiteral("330")});
-    QTRY_VERIFY_WITH_TIMEOUT(x.frameOf(id.toUInt()) && x.frameOf(id.toUInt())->width() > 500, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(x.frameOf(id.toUInt()), 5000);
+    const int width = physical(520);
+    x.resize(id.toUInt(), width, physical(330));
+    QTRY_VERIFY2_WITH_TIMEOUT(x.frameOf(id.toUInt()) && x.frameOf(id.toUInt())->width() >= width,
+                              qPrintable(describe(x.frameOf(id.toUInt()))), 5000);
     QTest::qWait(300);
     const QByteArray before = test::readAll(ini);
 
@@ -383,8 +646,8 @@ void TestWindowManager::endOfSessionSaves()
     QVERIFY(program.waitForFinished(10000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    const std::optional<QString> width = test::systemValue(ini, QStringLiteral("Width"));
-    QVERIFY2(width && width->toInt() == 520 * 15,
+    const std::optional<QString> saved = test::systemValue(ini, QStringLiteral("Width"));
+    QVERIFY2(saved && saved->toInt() == 520 * 15,
              qPrintable(QString::fromUtf8(test::readAll(ini))));
     QVERIFY(test::readAll(ini) != before);
     if (manager) {
@@ -398,24 +661,8 @@ void TestWindowManager::endOfSessionSaves()
         "[BitMapDB]\n/pics/a.bmp=Alpha,first,1\n/pics/b.bmp=Beta,second,2\n"));
 }
 
-// Keys as the X server delivers them (xdotool's XTEST), to the window the
-// window manager has given the focus, while the event loop runs.
-static bool typeKeys(const QStringList &keys)
-{
-    QProcess xdotool;
-    xdotool.start(
-        QStringLiteral("xdotool"),
-        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
-    if (!xdotool.waitForStarted(5000))
-        return false;
-    const bool ended
-        = QTest::qWaitFor([&] { return xdotool.state() == QProcess::NotRunning; }, 10000);
-    return ended && xdotool.exitCode() == 0;
-}
-
 void TestWindowManager::keyboardAlone()
 {
-    ZENTORA_REQUIRE(test::missingProgram(QStringLiteral("xdotool"), QStringLiteral("xdotool")));
     test::MainHarness h;
     QVERIFY(test::writeFile(h.settingsPath(), kSettings));
     const std::unique_ptr<ui::MainWindow> w = app::runLoadStep(h.ctx);
@@ -445,62 +692,43 @@ void TestWindowManager::keyboardAlone()
 
 int main(int argc, char *argv[])
 {
+    const QString name = qEnvironmentVariable("ZENTORA_TEST_WM", QStringLiteral("openbox"));
+    ScreenSetup screen;
+    if (qEnvironmentVariableIntValue("ZENTORA_TEST_SCALE") == 2) {
+        screen.size = QSize(1920, 1080);
+        screen.scale = 2;
+    }
     std::optional<QString> missing
         = test::missingProgram(QStringLiteral("Xvfb"), QStringLiteral("xvfb"));
+    const std::optional<test::WindowManagerKind> kind = test::windowManager(name);
+    if (!kind) {
+        std::fprintf(stderr, "no window manager %s\n", qPrintable(name));
+        return 1;
+    }
     if (!missing)
-        missing = test::missingProgram(QStringLiteral("openbox"), QStringLiteral("openbox"));
-    std::optional<XvfbServer> server;
-    QTemporaryDir home;
-    QProcess openbox;
+        missing = test::missingProgram(kind->program, kind->package);
+    std::unique_ptr<test::ManagedScreen> managed;
     if (!missing) {
-        server.emplace(kScreen);
-        if (!server->isRunning()) {
-            std::fprintf(stderr, "Xvfb: %s\n", qPrintable(server->errorString()));
+        managed = std::make_unique<test::ManagedScreen>(*kind, screen.size);
+        if (!managed->isReady()) {
+            std::fprintf(stderr, "%s\n", qPrintable(managed->errorString()));
             return 1;
         }
-        qputenv("DISPLAY", server->display().toLocal8Bit());
+        qputenv("DISPLAY", managed->display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
         qunsetenv("SESSION_MANAGER");
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        openbox.setProcessEnvironment(env);
-        openbox.setStandardInputFile(QProcess::nullDevice());
-        openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        if (!openbox.waitForStarted(5000)) {
-            std::fprintf(stderr, "openbox did not start\n");
-            return 1;
-        }
-        // Managing the screen once its start is through: the check window
-        // comes early in it, before openbox takes new windows, and the
-        // showing-desktop state among the last of the root's properties.
-        QElapsedTimer t;
-        t.start();
-        bool managed = false;
-        while (!managed && t.elapsed() < 10000) {
-            X x;
-            managed = !x.property(x.root(), "_NET_SUPPORTING_WM_CHECK").isEmpty()
-                && x.property(x.root(), "_NET_SHOWING_DESKTOP").size() == 1;
-            if (!managed)
-                QThread::msleep(50);
-        }
-        if (!managed) {
-            std::fprintf(stderr, "openbox does not manage the screen\n");
-            return 1;
-        }
+        if (screen.scale != 1)
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(screen.scale));
     }
     int status = 0;
     {
         QApplication app(argc, argv);
-        TestWindowManager test(std::move(missing));
+        TestWindowManager test(std::move(missing), screen);
         status = QTest::qExec(&test, argc, argv);
     }
-    if (openbox.state() != QProcess::NotRunning) {
-        openbox.terminate();
-        if (!openbox.waitForFinished(3000))
-            openbox.kill();
-        openbox.waitForFinished(3000);
-    }
+    if (managed && status != 0)
+        std::fprintf(stderr, "--- %s said:\n%s\n", qPrintable(name),
+                     managed->log().right(4000).constData());
     return status;
 }
 
