@@ -260,7 +260,11 @@ void TestWindowManager::restoreAfterMaximise()
     const QSize before = w->size();
 
     x.maximise(idOf(w.get()), true);
-    QTRY_VERIFY_WITH_TIMEOUT(w->windowState() & Qt::WindowMaximized, 5000);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        w->windowState() & Qt::WindowMaximized,
+        qPrintable(x.atomNames(idOf(w.get()), "_NET_WM_ALLOWED_ACTIONS").join(u' ') + u'|'
+                   + x.atomNames(idOf(w.get()), "_NET_WM_STATE").join(u' ')),
+        5000);
     QTRY_VERIFY_WITH_TIMEOUT(w->width() > before.width() + 100, 5000);
     // Maximised, the list fills the window.
     QTRY_COMPARE(w->titleList()->height(), w->centralWidget()->height());
@@ -374,11 +378,12 @@ void TestWindowManager::dialogFrames()
         QVERIFY2(x.atomNames(id, "_NET_WM_WINDOW_TYPE").contains(u"_NET_WM_WINDOW_TYPE_DIALOG"),
                  qPrintable(x.atomNames(id, "_NET_WM_WINDOW_TYPE").join(u' ')));
         QVERIFY(!x.property(id, "WM_TRANSIENT_FOR").isEmpty());
-        // And what the manager then allows, where it says.
+        // And what the manager then allows, where it says. Minimising stays
+        // allowed under openbox and KWin whatever a window asks (they draw no
+        // button for it, but offer it elsewhere): such a dialog comes back at
+        // once (neverInvisibleWhileModal).
         const QStringList allowed = x.atomNames(id, "_NET_WM_ALLOWED_ACTIONS");
-        for (const char *action :
-             {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
-              "_NET_WM_ACTION_MAXIMIZE_VERT"})
+        for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
             QVERIFY2(!allowed.contains(QLatin1String(action)),
                      qPrintable(QLatin1String(action) + u' ' + allowed.join(u' ')));
         if (fixed)
@@ -442,14 +447,31 @@ void TestWindowManager::keysInEveryDialog()
     if (owned) {
         main = app::runLoadStep(h.ctx);
         main->show();
-        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        X x;
+        QVERIFY2(QTest::qWaitForWindowActive(main.get()),
+                 qPrintable(QStringLiteral("active %1, main %2, state %3")
+                                .arg(x.activeWindow())
+                                .arg(idOf(main.get()))
+                                .arg(x.atomNames(idOf(main.get()), "_NET_WM_STATE").join(u' '))));
     }
     test::ModalDriver driver(15000);
     driver.then([&](QWidget *w) {
         X x;
         // The keyboard is in the dialog as it comes up, without a click: the
         // manager gives it the focus, or the program asks for it.
-        QTRY_VERIFY_WITH_TIMEOUT(managerActivated(x, w), 5000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            managerActivated(x, w),
+            qPrintable(QStringLiteral("active %1, dialog %2 (Qt: %3), state %4, focus window %5, viewable %6, frame %7")
+                           .arg(x.activeWindow())
+                           .arg(idOf(w))
+                           .arg(w->isActiveWindow())
+                           .arg(x.atomNames(idOf(w), "_NET_WM_STATE").join(u' '))
+                           .arg(QGuiApplication::focusWindow()
+                                    ? QGuiApplication::focusWindow()->winId()
+                                    : 0)
+                           .arg(x.viewable(idOf(w)))
+                           .arg(describe(x.frameOf(idOf(w))))),
+            5000);
         if (auto *choice = qobject_cast<ui::PlacementDialog *>(w)) {
             // On 中央に表示, with the focus mark drawn.
             QRadioButton *centred = choice->placementButton(store::Placement::Centred);
