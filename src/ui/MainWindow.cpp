@@ -163,13 +163,30 @@ void MainWindow::handleResize()
         // A maximised window keeps its size; the list fills it.
         m_maximisedSize = size();
         m_list->setGeometry(0, 0, width(), ch);
+    } else if (m_awaitingRestore && nearMaximisedSize()) {
+        // Restored, but the manager has not given back the size from before
+        // yet: fitting now would ask for the maximised size and keep it.
+        m_list->setGeometry(0, 0, width(), ch);
     } else {
+        m_awaitingRestore = false;
         // The list shows whole lines only, so it may come out lower than
         // asked; the window follows it.
         m_list->setGeometry(0, 0, width(), m_list->wholeLineHeight(ch));
         const int border = height() - ch;
-        if (height() != m_list->height() + border)
-            resize(width(), m_list->height() + border);
+        if (height() != m_list->height() + border) {
+            // Asked of the manager once the events at hand are through: one
+            // that maximises a window tells its new size before its new
+            // state (xfwm4), and a request now would become the size it
+            // restores to.
+            QTimer::singleShot(0, this, [this] {
+                if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized
+                                     | Qt::WindowFullScreen))
+                    return;
+                const int border = height() - clientHeight();
+                if (height() != m_list->height() + border)
+                    resize(width(), m_list->height() + border);
+            });
+        }
     }
     m_resizeEnabled = true;
 }
@@ -186,12 +203,28 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     // A window manager says "restored" before it gives back the size from
-    // before: fitting the window to whole lines now would ask for the
-    // maximised size again and keep it. The resize that follows fits it.
-    const bool restoring = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
-        && size() == m_maximisedSize;
-    if (!restoring)
-        handleResize();
+    // before, and at a scale the size it says may be a pixel off the
+    // maximised one: the resize that follows fits the window, or, if none
+    // comes, the window is fitted as it is a moment later.
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const Qt::WindowStates large = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (change->oldState() & large && !(windowState() & large)) {
+        m_awaitingRestore = true;
+        QTimer::singleShot(1000, this, [this] {
+            if (!m_awaitingRestore)
+                return;
+            m_awaitingRestore = false;
+            handleResize();
+        });
+    }
+    handleResize();
+}
+
+bool MainWindow::nearMaximisedSize() const
+{
+    // A pixel or two of the scale's rounding.
+    return qAbs(width() - m_maximisedSize.width()) <= 2
+        && qAbs(height() - m_maximisedSize.height()) <= 2;
 }
 
 void MainWindow::showEvent(QShowEvent *event)

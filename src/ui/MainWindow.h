@@ -84,6 +84,7 @@ private:
     void handleResize();
     void fitWindowToList();
     [[nodiscard]] int clientHeight() const;
+    [[nodiscard]] bool nearMaximisedSize() const;
 
     store::Locations m_files;
     desktop::Prompts &m_prompts;
@@ -98,6 +99,7 @@ private:
     ListAppearance m_appearance;
     QSize m_maximisedSize; // the last size the window had maximised
     bool m_resizeEnabled = false;
+    bool m_awaitingRestore = false; // restored, the size from before not back yet
     bool m_iconSet = false;
 };
 

@@ -84,11 +84,12 @@ QString describe(const std::optional<QRect> &r)
         : QStringLiteral("none");
 }
 
-bool centredOn(const QRect &frame, QSize screen)
+// Within a pixel of Qt's own, which at scale 2 is two of the server's.
+bool centredOn(const QRect &frame, QSize screen, int scale)
 {
     const int dx = frame.left() - (screen.width() - frame.width()) / 2;
     const int dy = frame.top() - (screen.height() - frame.height()) / 2;
-    return qAbs(dx) <= 1 && qAbs(dy) <= 1;
+    return qAbs(dx) <= scale && qAbs(dy) <= scale;
 }
 
 const QByteArray kSettings = "[System]\nOptionSave=Yes\nWidth=6000\nHeight=3000\n"
@@ -259,12 +260,13 @@ void TestWindowManager::restoreAfterMaximise()
     QVERIFY(settledFrame(x, w.get()));
     const QSize before = w->size();
 
-    x.maximise(idOf(w.get()), true);
-    QTRY_VERIFY2_WITH_TIMEOUT(
-        w->windowState() & Qt::WindowMaximized,
-        qPrintable(x.atomNames(idOf(w.get()), "_NET_WM_ALLOWED_ACTIONS").join(u' ') + u'|'
-                   + x.atomNames(idOf(w.get()), "_NET_WM_STATE").join(u' ')),
-        5000);
+    // Asked again while it has not taken: xfwm4 drops a request that comes
+    // while it is still busy with the new window.
+    for (int i = 0; i < 10 && !(w->windowState() & Qt::WindowMaximized); ++i) {
+        x.maximise(idOf(w.get()), true);
+        (void)QTest::qWaitFor([&] { return bool(w->windowState() & Qt::WindowMaximized); }, 500);
+    }
+    QVERIFY(w->windowState() & Qt::WindowMaximized);
     QTRY_VERIFY_WITH_TIMEOUT(w->width() > before.width() + 100, 5000);
     // Maximised, the list fills the window.
     QTRY_COMPARE(w->titleList()->height(), w->centralWidget()->height());
@@ -314,7 +316,7 @@ void TestWindowManager::centredByTheOuterFrame()
     const std::optional<QRect> frame = settledFrame(x, w.get());
     QVERIFY2(frame, "the window manager drew no frame");
     QVERIFY2(frame->height() > physical(w->height()), qPrintable(describe(frame)));
-    QVERIFY2(centredOn(*frame, m_screen.size), qPrintable(describe(frame)));
+    QVERIFY2(centredOn(*frame, m_screen.size, m_screen.scale), qPrintable(describe(frame)));
 }
 
 void TestWindowManager::addWindowRows(bool withQtDialogs)
@@ -382,12 +384,15 @@ void TestWindowManager::dialogFrames()
         // allowed under openbox and KWin whatever a window asks (they draw no
         // button for it, but offer it elsewhere): such a dialog comes back at
         // once (neverInvisibleWhileModal).
+        // Maximising, which openbox and KWin also allow for a window that
+        // can be resized, is out for the design's fixed frame everywhere.
         const QStringList allowed = x.atomNames(id, "_NET_WM_ALLOWED_ACTIONS");
-        for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT"})
-            QVERIFY2(!allowed.contains(QLatin1String(action)),
-                     qPrintable(QLatin1String(action) + u' ' + allowed.join(u' ')));
-        if (fixed)
-            QVERIFY2(!allowed.contains(u"_NET_WM_ACTION_RESIZE"), qPrintable(allowed.join(u' ')));
+        if (fixed) {
+            for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ",
+                                       "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
+                QVERIFY2(!allowed.contains(QLatin1String(action)),
+                         qPrintable(QLatin1String(action) + u' ' + allowed.join(u' ')));
+        }
         test::closeModals();
     });
     runWindow(window, main.get());
@@ -705,7 +710,12 @@ void TestWindowManager::keyboardAlone()
     choice.show();
     QVERIFY(QTest::qWaitForWindowActive(&choice));
     QVERIFY(typeKeys({QStringLiteral("alt+t")}));
-    QTRY_VERIFY(choice.placementButton(store::Placement::Tiled)->isChecked());
+    QTRY_VERIFY2(choice.placementButton(store::Placement::Tiled)->isChecked(),
+                 qPrintable(QStringLiteral("focus on %1, active %2")
+                                .arg(QApplication::focusWidget()
+                                         ? QApplication::focusWidget()->objectName()
+                                         : QStringLiteral("nothing"))
+                                .arg(choice.isActiveWindow())));
     QVERIFY(typeKeys({QStringLiteral("Return")}));
     QTRY_VERIFY(!choice.isVisible());
     QCOMPARE(choice.result(), int(QDialog::Accepted));

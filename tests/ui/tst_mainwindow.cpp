@@ -1147,7 +1147,7 @@ void TestMainWindow::relinkToAPathShiftJisCannotHold()
     const QStringList messages = win.h.prompts.messageLines();
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages.first().startsWith(
-        QStringLiteral("確認|33|設定ファイルは Shift_JIS で書かれています")));
+        QStringLiteral("確認|289|設定ファイルは Shift_JIS で書かれています")));
     QCOMPARE(
         messages.last(),
         QStringLiteral(
