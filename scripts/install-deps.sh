@@ -21,6 +21,9 @@ packages=(
   # tests: the desktops' own programs, run headless (an unprivileged user
   # for sway comes from passwd's useradd and util-linux's runuser)
   openbox picom xfdesktop4 xfwm4 pcmanfm pcmanfm-qt caja sway swaybg grim passwd util-linux
+  # tests: each desktop's own window manager (marco reads the MATE settings
+  # daemon's schemas; mutter runs inside GNOME Shell)
+  marco mate-settings-daemon-common metacity muffin kwin-x11 gnome-shell
   # tests: the independent decoder of the pictures' corpus (Pillow)
   python3-pil
   # tests: a real FUSE mount (bindfs) whose server is stopped

@@ -45,9 +45,9 @@ void writeMotifHints(QWidget *dialog, DialogFrameKind kind)
     const bool fixed = kind == DialogFrameKind::Fixed;
     const quint32 functions
         = fixed ? kFunctionMove : kFunctionMove | kFunctionResize | kFunctionClose;
-    const quint32 decorations = fixed ? kDecorationBorder | kDecorationTitle
-                                      : kDecorationBorder | kDecorationResizeHandle
-            | kDecorationTitle | kDecorationMenu;
+    const quint32 decorations = fixed
+        ? kDecorationBorder | kDecorationTitle
+        : kDecorationBorder | kDecorationResizeHandle | kDecorationTitle | kDecorationMenu;
     const quint32 hints[5] = {kHintFunctions | kHintDecorations, functions, decorations, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(dialog->winId()), atom->atom,
                         atom->atom, 32, 5, hints);
@@ -80,8 +80,8 @@ protected:
             QTimer::singleShot(0, m_dialog, [dialog = QPointer<QWidget>(m_dialog)] {
                 if (!dialog || !dialog->isVisible())
                     return;
-                if (QWidget *owner = dialog->parentWidget() ? dialog->parentWidget()->window()
-                                                            : nullptr) {
+                if (QWidget *owner
+                    = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr) {
                     if (owner->isMinimized())
                         owner->showNormal();
                 }

@@ -19,8 +19,8 @@ namespace {
 // The part of `window`'s screen that panels leave free.
 QRect workArea(const QWidget *window)
 {
-    QScreen *screen = window && window->screen() ? window->screen()
-                                                 : QGuiApplication::primaryScreen();
+    QScreen *screen
+        = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();
 }
 

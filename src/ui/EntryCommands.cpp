@@ -252,6 +252,8 @@ void EntryCommands::applySelected()
         = applyEntry({entry.path, entry.title, entry.placement()}, m_setter, m_prompts, m_window);
     if (report.outcome == ApplyOutcome::Applied)
         emit wallpaperSet(entry.path);
+    else if (report.outcome == ApplyOutcome::Failed)
+        emit wallpaperFailed();
 }
 
 void EntryCommands::relinkSelected()

@@ -72,6 +72,8 @@ signals:
     // The desktop took a wallpaper from this window: an entry's path, or an
     // empty path for "(壁紙なし)".
     void wallpaperSet(const QString &path);
+    // Setting an entry's wallpaper failed (the user has been told).
+    void wallpaperFailed();
 
 private:
     // Waits for the walk of `folder` with the busy pointer, and a dialog that

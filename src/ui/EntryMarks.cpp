@@ -49,6 +49,17 @@ void EntryMarks::readStateFile()
 void EntryMarks::wallpaperSet(const QString &path)
 {
     m_model->setCurrentWallpaper(path);
+    // The desktop has just read the file, which an earlier check may have
+    // found missing: checked again now, the marks follow.
+    if (m_painted)
+        m_check->request();
+}
+
+void EntryMarks::setFailed()
+{
+    // A file may have gone since the last check.
+    if (m_painted)
+        m_check->request();
 }
 
 bool EntryMarks::eventFilter(QObject *watched, QEvent *event)

@@ -32,6 +32,8 @@ public:
     void followStateFile(const QString &file);
     // A wallpaper this window set: an entry's path, empty for "(壁紙なし)".
     void wallpaperSet(const QString &path);
+    // Setting an entry's wallpaper failed.
+    void setFailed();
     [[nodiscard]] MissingFilesCheck *check() const { return m_check; }
 
 protected:

@@ -66,6 +66,7 @@ MainWindow::MainWindow(store::Locations files, store::Catalogue catalogue,
     connectMenu();
     connect(m_list, &QAbstractItemView::doubleClicked, m_entries, &EntryCommands::applySelected);
     connect(m_entries, &EntryCommands::wallpaperSet, m_marks, &EntryMarks::wallpaperSet);
+    connect(m_entries, &EntryCommands::wallpaperFailed, m_marks, &EntryMarks::setFailed);
 
     resize(layout::twipsToPixels(design::kClientWidth),
            layout::twipsToPixels(design::kClientHeight) + menuBar()->sizeHint().height());
@@ -179,8 +180,8 @@ void MainWindow::handleResize()
             // state (xfwm4), and a request now would become the size it
             // restores to.
             QTimer::singleShot(0, this, [this] {
-                if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized
-                                     | Qt::WindowFullScreen))
+                if (windowState()
+                    & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
                     return;
                 const int border = height() - clientHeight();
                 if (height() != m_list->height() + border)

@@ -36,13 +36,18 @@ protected:
         if (index.data(TitleListModel::MissingFileRole).toBool())
             option->palette.setColor(QPalette::Text,
                                      option->palette.color(QPalette::Disabled, QPalette::Text));
+        // Every row keeps the mark's place, so that the titles line up and
+        // every row is as high whatever marks show; the mark is as high as
+        // a capital letter, never higher than the line.
+        const int side = std::min(std::max(8, option->fontMetrics.capHeight() + 2),
+                                  option->fontMetrics.height());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->decorationSize = QSize(side, side);
         if (index.data(TitleListModel::CurrentWallpaperRole).toBool()) {
-            // As high as a capital letter, so that the row keeps its height.
-            const int side = std::max(8, option->fontMetrics.capHeight() + 2);
-            option->features |= QStyleOptionViewItem::HasDecoration;
-            option->decorationSize = QSize(side, side);
             const qreal ratio = option->widget ? option->widget->devicePixelRatioF() : 1.0;
             option->icon = checkMark(option->palette, side, ratio);
+        } else {
+            option->icon = QIcon();
         }
     }
 

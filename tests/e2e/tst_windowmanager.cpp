@@ -165,21 +165,20 @@ QString runWindow(Window window, QWidget *owner)
                                         desktop::MessageStyle::QuestionOkCancel,
                                         QStringLiteral("確認")));
     case Window::ConversionQuestion:
-        return answerOf(prompts.message(QStringLiteral("設定ファイル全体を UTF-8 に変換して保存しますか？"),
-                                        desktop::MessageStyle::QuestionOkCancelDefaultCancel,
-                                        QStringLiteral("確認")));
+        return answerOf(prompts.message(
+            QStringLiteral("設定ファイル全体を UTF-8 に変換して保存しますか？"),
+            desktop::MessageStyle::QuestionOkCancelDefaultCancel, QStringLiteral("確認")));
     case Window::FileDialog:
         return prompts
-                   .openFile(owner, QStringLiteral("壁紙の登録"),
-                             QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"), QDir::tempPath(),
-                             QStringLiteral("*.BMP"))
-                   .value_or(QStringLiteral("cancelled"));
+            .openFile(owner, QStringLiteral("壁紙の登録"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"),
+                      QDir::tempPath(), QStringLiteral("*.BMP"))
+            .value_or(QStringLiteral("cancelled"));
     case Window::FolderDialog:
         return prompts.chooseFolder(owner, QStringLiteral("フォルダから探す"), QDir::tempPath())
             .value_or(QStringLiteral("cancelled"));
     case Window::FontDialog:
         return prompts.chooseFont(owner, desktop::FontChoice{}) ? QStringLiteral("chosen")
-                                                                 : QStringLiteral("cancelled");
+                                                                : QStringLiteral("cancelled");
     case Window::ColourDialog:
         return prompts.chooseColour(owner, 0) ? QStringLiteral("chosen")
                                               : QStringLiteral("cancelled");
@@ -466,7 +465,8 @@ void TestWindowManager::keysInEveryDialog()
         // manager gives it the focus, or the program asks for it.
         QTRY_VERIFY2_WITH_TIMEOUT(
             managerActivated(x, w),
-            qPrintable(QStringLiteral("active %1, dialog %2 (Qt: %3), state %4, focus window %5, viewable %6, frame %7")
+            qPrintable(QStringLiteral("active %1, dialog %2 (Qt: %3), state %4, focus window %5, "
+                                      "viewable %6, frame %7")
                            .arg(x.activeWindow())
                            .arg(idOf(w))
                            .arg(w->isActiveWindow())
@@ -556,14 +556,14 @@ void TestWindowManager::helpAboveAndOnScreen()
     const std::optional<QRect> frame = settledFrame(x, viewer);
     QVERIFY2(frame, "the help has no frame");
     // Above the main window, as the manager stacks them.
-    QTRY_VERIFY_WITH_TIMEOUT(x.stacking().indexOf(idOf(viewer))
-                                 > x.stacking().indexOf(idOf(w.get())),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x.stacking().indexOf(idOf(viewer)) > x.stacking().indexOf(idOf(w.get())), 5000);
     QVERIFY(x.stacking().contains(idOf(w.get())));
     // Wholly inside the part of the screen panels leave free: its close
     // button can be reached.
     const QRect area = x.workArea().value_or(QRect(QPoint(0, 0), m_screen.size));
-    QVERIFY2(area.contains(*frame), qPrintable(describe(frame) + QStringLiteral(" in ") + describe(area)));
+    QVERIFY2(area.contains(*frame),
+             qPrintable(describe(frame) + QStringLiteral(" in ") + describe(area)));
     QVERIFY(viewer->findChild<QWidget *>(QStringLiteral("helpClose"))->isVisible());
     w->help()->close();
 }
@@ -578,9 +578,8 @@ void TestWindowManager::alwaysOnTop()
     X x;
     QVERIFY(settledFrame(x, w.get()));
     w->action(u"mnuWindowTop")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(x.atomNames(idOf(w.get()), "_NET_WM_STATE")
-                                 .contains(u"_NET_WM_STATE_ABOVE"),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x.atomNames(idOf(w.get()), "_NET_WM_STATE").contains(u"_NET_WM_STATE_ABOVE"), 5000);
     // Another program's window, activated: it stays below.
     QWidget other;
     other.resize(300, 200);
@@ -592,15 +591,13 @@ void TestWindowManager::alwaysOnTop()
     QVERIFY(x.stacking().indexOf(idOf(w.get())) > x.stacking().indexOf(idOf(&other)));
     // Back to normal stacking: the other one can come above.
     w->action(u"mnuWindowTop")->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(!x.atomNames(idOf(w.get()), "_NET_WM_STATE")
-                                  .contains(u"_NET_WM_STATE_ABOVE"),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !x.atomNames(idOf(w.get()), "_NET_WM_STATE").contains(u"_NET_WM_STATE_ABOVE"), 5000);
     QVERIFY(w->isVisible());
     other.raise();
     other.activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(x.stacking().indexOf(idOf(w.get()))
-                                 < x.stacking().indexOf(idOf(&other)),
-                             5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        x.stacking().indexOf(idOf(w.get())) < x.stacking().indexOf(idOf(&other)), 5000);
 }
 
 void TestWindowManager::endOfSessionSaves_data()
@@ -641,14 +638,22 @@ void TestWindowManager::endOfSessionSaves()
     program.setStandardInputFile(QProcess::nullDevice());
     program.start(QStringLiteral(ZENTORA_BINARY), {});
     QVERIFY(program.waitForStarted(5000));
-    QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--sync"),
-                  QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                  QString::number(program.processId()), QStringLiteral("--name"),
-                  QStringLiteral("^Zentora$")});
-    QVERIFY(search.waitForFinished(20000));
-    const QString id = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+    // Searched again until it is there: xdotool ends on the X error of a
+    // window that goes while it looks (Qt makes and drops some at start).
+    QString id;
+    QElapsedTimer searching;
+    searching.start();
+    while (id.isEmpty() && searching.elapsed() < 20000 && program.state() == QProcess::Running) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(program.processId()),
+                      QStringLiteral("--name"), QStringLiteral("^Zentora$")});
+        QVERIFY(search.waitForFinished(5000));
+        id = QString::fromLatin1(search.readAllStandardOutput()).section(u'\n', 0, 0);
+        if (id.isEmpty())
+            QTest::qWait(100);
+    }
     QVERIFY2(!id.isEmpty(),
              qPrintable(QStringLiteral("the program's window did not appear: ")
                         + QString::fromLocal8Bit(program.readAllStandardError())));
@@ -710,12 +715,12 @@ void TestWindowManager::keyboardAlone()
     choice.show();
     QVERIFY(QTest::qWaitForWindowActive(&choice));
     QVERIFY(typeKeys({QStringLiteral("alt+t")}));
-    QTRY_VERIFY2(choice.placementButton(store::Placement::Tiled)->isChecked(),
-                 qPrintable(QStringLiteral("focus on %1, active %2")
-                                .arg(QApplication::focusWidget()
-                                         ? QApplication::focusWidget()->objectName()
-                                         : QStringLiteral("nothing"))
-                                .arg(choice.isActiveWindow())));
+    QTRY_VERIFY2(
+        choice.placementButton(store::Placement::Tiled)->isChecked(),
+        qPrintable(QStringLiteral("focus on %1, active %2")
+                       .arg(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                        : QStringLiteral("nothing"))
+                       .arg(choice.isActiveWindow())));
     QVERIFY(typeKeys({QStringLiteral("Return")}));
     QTRY_VERIFY(!choice.isVisible());
     QCOMPARE(choice.result(), int(QDialog::Accepted));

@@ -16,21 +16,33 @@ struct ManagedScreen::Parts {
 const QList<WindowManagerKind> &windowManagers()
 {
     static const QList<WindowManagerKind> managers{
-        {QStringLiteral("openbox"), QStringLiteral("openbox"), {QStringLiteral("--sm-disable")},
+        {QStringLiteral("openbox"),
+         QStringLiteral("openbox"),
+         {QStringLiteral("--sm-disable")},
          QStringLiteral("openbox")},
-        {QStringLiteral("xfwm4"), QStringLiteral("xfwm4"),
+        {QStringLiteral("xfwm4"),
+         QStringLiteral("xfwm4"),
          {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")},
          QStringLiteral("xfwm4")},
-        {QStringLiteral("marco"), QStringLiteral("marco"),
-         {QStringLiteral("--replace"), QStringLiteral("--sm-disable")}, QStringLiteral("marco")},
-        {QStringLiteral("metacity"), QStringLiteral("metacity"),
+        {QStringLiteral("marco"),
+         QStringLiteral("marco"),
+         {QStringLiteral("--replace"), QStringLiteral("--sm-disable")},
+         QStringLiteral("marco")},
+        {QStringLiteral("metacity"),
+         QStringLiteral("metacity"),
          {QStringLiteral("--replace"), QStringLiteral("--sm-disable")},
          QStringLiteral("metacity")},
-        {QStringLiteral("mutter"), QStringLiteral("gnome-shell"),
-         {QStringLiteral("--x11"), QStringLiteral("--replace")}, QStringLiteral("gnome-shell")},
-        {QStringLiteral("muffin"), QStringLiteral("muffin"), {QStringLiteral("--replace")},
+        {QStringLiteral("mutter"),
+         QStringLiteral("gnome-shell"),
+         {QStringLiteral("--x11"), QStringLiteral("--replace")},
+         QStringLiteral("gnome-shell")},
+        {QStringLiteral("muffin"),
+         QStringLiteral("muffin"),
+         {QStringLiteral("--replace")},
          QStringLiteral("muffin")},
-        {QStringLiteral("kwin_x11"), QStringLiteral("kwin_x11"), {QStringLiteral("--replace")},
+        {QStringLiteral("kwin_x11"),
+         QStringLiteral("kwin_x11"),
+         {QStringLiteral("--replace")},
          QStringLiteral("kwin-x11")},
     };
     return managers;
@@ -65,13 +77,15 @@ ManagedScreen::ManagedScreen(const WindowManagerKind &manager, QSize size)
     if (!startBus(run + QStringLiteral("/bus")) || !startBus(run + QStringLiteral("/system_bus")))
         return;
     m_parts->session->setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + run + QStringLiteral("/bus"));
+                                  QStringLiteral("unix:path=") + run + QStringLiteral("/bus"));
     m_parts->session->setVariable(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
-                           QStringLiteral("unix:path=") + run + QStringLiteral("/system_bus"));
+                                  QStringLiteral("unix:path=") + run
+                                      + QStringLiteral("/system_bus"));
     // The managers' own dialogs and sounds stay out of the way.
     m_parts->session->setVariable(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
-    m_logFile = QFileInfo(m_parts->session->home()).dir().filePath(
-        QFileInfo(manager.program).fileName() + QStringLiteral(".log"));
+    m_logFile = QFileInfo(m_parts->session->home())
+                    .dir()
+                    .filePath(QFileInfo(manager.program).fileName() + QStringLiteral(".log"));
     if (!m_parts->session->startWindowManager(manager.program, manager.arguments))
         m_error = manager.name + QStringLiteral(" does not manage the screen: ")
             + QString::fromLocal8Bit(log().right(2000));
@@ -96,10 +110,10 @@ QByteArray ManagedScreen::log() const
 
 bool ManagedScreen::startBus(const QString &socket)
 {
-    const bool started = m_parts->session->start(
-        QStringLiteral("dbus-daemon"),
-        {QStringLiteral("--session"), QStringLiteral("--nofork"),
-         QStringLiteral("--address=unix:path=") + socket});
+    const bool started
+        = m_parts->session->start(QStringLiteral("dbus-daemon"),
+                                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                   QStringLiteral("--address=unix:path=") + socket});
     if (!started
         || !::test::DesktopSession::waitFor([&] { return QFileInfo::exists(socket); }, 10000)) {
         m_error = QStringLiteral("dbus-daemon did not start on ") + socket;

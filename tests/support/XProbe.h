@@ -137,8 +137,8 @@ public:
     // what the user can see of it.
     bool viewable(xcb_window_t w)
     {
-        xcb_get_window_attributes_reply_t *a = xcb_get_window_attributes_reply(
-            m_c, xcb_get_window_attributes(m_c, w), nullptr);
+        xcb_get_window_attributes_reply_t *a
+            = xcb_get_window_attributes_reply(m_c, xcb_get_window_attributes(m_c, w), nullptr);
         const bool v = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(a);
         return v;

@@ -1205,6 +1205,21 @@ void TestMainWindow::missingMarksFollowTheFiles()
     QTRY_VERIFY(win.missing(QStringLiteral("Ask")));
     QCOMPARE(win.description(QStringLiteral("Ask")), QStringLiteral("ファイルが見つかりません"));
     QVERIFY(QFile::rename(ask + QStringLiteral(".moved"), ask));
+    // Put back and then set as the wallpaper, without leaving the window:
+    // the mark goes at once.
+    {
+        ModalDriver choice;
+        choice.then([](QWidget *d) { QTest::keyClick(d, Qt::Key_Return); });
+        win.doubleClick(QStringLiteral("Ask"));
+        QVERIFY(choice.finished());
+    }
+    QCOMPARE(win.h.setter.calls.size(), 1);
+    QTRY_VERIFY(!win.missing(QStringLiteral("Ask")));
+    // Moved away again: a failed set marks it at once too.
+    QVERIFY(QFile::rename(ask, ask + QStringLiteral(".moved")));
+    win.doubleClick(QStringLiteral("Ask"));
+    QTRY_VERIFY(win.missing(QStringLiteral("Ask")));
+    QVERIFY(QFile::rename(ask + QStringLiteral(".moved"), ask));
     win.leaveAndComeBack();
     QTRY_VERIFY(!win.missing(QStringLiteral("Ask")));
 
@@ -1235,6 +1250,11 @@ void TestMainWindow::currentWallpaperMarked()
     win.doubleClick(QStringLiteral("Centre"));
     QVERIFY(win.current(QStringLiteral("Centre")));
     QVERIFY(!win.current(QStringLiteral("Tile")));
+    // The mark takes no height of its own: every row as high as the others
+    // (the list's height and the saved window size go by whole rows).
+    for (const char *title : {"Tile", "Ask", "(壁紙なし)"})
+        QCOMPARE(win.list()->sizeHintForRow(win.rowOf(QString::fromUtf8(title))),
+                 win.list()->sizeHintForRow(win.rowOf(QStringLiteral("Centre"))));
     // A refused wallpaper moves no mark.
     win.h.setter.succeeds = false;
     win.doubleClick(QStringLiteral("Mixed"));
