@@ -662,9 +662,15 @@ void TestWindowManager::endOfSessionSaves()
     X x;
     QTRY_VERIFY_WITH_TIMEOUT(x.frameOf(id.toUInt()), 5000);
     const int width = physical(520);
-    x.resize(id.toUInt(), width, physical(330));
-    QTRY_VERIFY2_WITH_TIMEOUT(x.frameOf(id.toUInt()) && x.frameOf(id.toUInt())->width() >= width,
-                              qPrintable(describe(x.frameOf(id.toUInt()))), 5000);
+    // Asked again while it has not taken: the program may still be moving
+    // its window to the centre of the screen.
+    const auto resized
+        = [&] { return x.frameOf(id.toUInt()) && x.frameOf(id.toUInt())->width() >= width; };
+    for (int i = 0; i < 10 && !resized(); ++i) {
+        x.resize(id.toUInt(), width, physical(330));
+        (void)QTest::qWaitFor(resized, 500);
+    }
+    QVERIFY2(resized(), qPrintable(describe(x.frameOf(id.toUInt()))));
     QTest::qWait(300);
     const QByteArray before = test::readAll(ini);
 
@@ -714,6 +720,11 @@ void TestWindowManager::keyboardAlone()
     ui::PlacementDialog choice(QStringLiteral("/pics/a.bmp"), QStringLiteral("Alpha"), w.get());
     choice.show();
     QVERIFY(QTest::qWaitForWindowActive(&choice));
+    // Once the manager has done with it (muffin may still hand the focus
+    // round its frame just after).
+    X x;
+    QVERIFY(settledFrame(x, &choice));
+    QVERIFY(choice.isActiveWindow());
     QVERIFY(typeKeys({QStringLiteral("alt+t")}));
     QTRY_VERIFY2(
         choice.placementButton(store::Placement::Tiled)->isChecked(),
