@@ -60,7 +60,7 @@ xcb_window_t idOf(const QWidget *w)
 
 // The frame, once the window manager has drawn it and the window has come
 // to rest (it may still be moved once the frame is known).
-std::optional<QRect> settledFrame(X &x, const QWidget *w)
+std::optional<QRect> settledFrame(X &x, xcb_window_t id)
 {
     std::optional<QRect> last;
     QElapsedTimer timer;
@@ -68,13 +68,18 @@ std::optional<QRect> settledFrame(X &x, const QWidget *w)
     int still = 0;
     while (timer.elapsed() < 5000) {
         QTest::qWait(50);
-        const std::optional<QRect> now = x.frameOf(idOf(w));
+        const std::optional<QRect> now = x.frameOf(id);
         still = now && now == last ? still + 1 : 0;
         last = now;
         if (still >= 6)
             return now;
     }
     return last;
+}
+
+std::optional<QRect> settledFrame(X &x, const QWidget *w)
+{
+    return settledFrame(x, idOf(w));
 }
 
 QString describe(const std::optional<QRect> &r)
@@ -660,7 +665,8 @@ void TestWindowManager::endOfSessionSaves()
 
     // The user makes the window larger.
     X x;
-    QTRY_VERIFY_WITH_TIMEOUT(x.frameOf(id.toUInt()), 5000);
+    // Once the program has put it in the middle of the screen.
+    QVERIFY(settledFrame(x, id.toUInt()));
     const int width = physical(520);
     // Asked again while it has not taken: the program may still be moving
     // its window to the centre of the screen.

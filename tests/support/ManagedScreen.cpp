@@ -102,6 +102,11 @@ QString ManagedScreen::display() const
     return m_parts->session ? m_parts->session->display() : QString();
 }
 
+QImage ManagedScreen::grab() const
+{
+    return m_parts->session ? m_parts->session->grabScreen() : QImage();
+}
+
 QByteArray ManagedScreen::log() const
 {
     QFile f(m_logFile);

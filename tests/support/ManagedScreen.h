@@ -5,6 +5,7 @@
 // without one), and the manager itself, all run as an unprivileged user
 // (GNOME Shell refuses root) and all ended with the object.
 
+#include <QImage>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] QString display() const;
     // What the manager wrote to its standard error, for a failure's message.
     [[nodiscard]] QByteArray log() const;
+    // The whole screen as it shows now, frames included.
+    [[nodiscard]] QImage grab() const;
 
 private:
     bool startBus(const QString &socket);

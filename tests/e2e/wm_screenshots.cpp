@@ -1,0 +1,183 @@
+// Pictures of every dialog and message box as a desktop's own window manager
+// frames it, for the notes of a change: each one opened over the main window
+// on a private screen under that manager and cut out of the screen with its
+// frame (scripts/wm-screenshots.sh runs it for xfwm4 and kwin_x11).
+//
+//   zentora_wm_screenshots MANAGER OUTPUT_FOLDER
+//
+// Writes MANAGER-NAME.png for each window; exit code 0 on success.
+
+#include "MainHarness.h"
+#include "ManagedScreen.h"
+#include "XProbe.h"
+#include "desktop/Prompts.h"
+#include "ui/AboutDialog.h"
+#include "ui/PlacementDialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace zentora;
+
+namespace {
+
+const QByteArray kSettings = "[System]\nOptionSave=Yes\nWidth=6000\nHeight=3000\n"
+                             "[BitMapDB]\n/pics/a.bmp=Alpha,first,1\n/pics/b.bmp=Beta,second,2\n";
+
+struct Shot {
+    const char *name;
+    std::function<void(QWidget *owner)> open; // returns once the window has closed
+};
+
+QList<Shot> shots(desktop::Prompts &prompts)
+{
+    const auto never = [](const QString &) { return false; };
+    const auto saved = [](const ui::EntryFields &) { return true; };
+    return {
+        {"about-box", [](QWidget *o) { ui::AboutDialog(o).exec(); }},
+        {"entry-dialog",
+         [&, never, saved](QWidget *o) {
+             ui::EntryDialog(prompts, QStringLiteral("/home/user/壁紙/夕焼けの海.bmp"),
+                             ui::EntryFields{QStringLiteral("夕焼けの海"),
+                                             QStringLiteral("夏休みに撮った写真"),
+                                             store::Placement::Centred},
+                             never, saved, o)
+                 .exec();
+         }},
+        {"change-dialog",
+         [](QWidget *o) {
+             ui::PlacementDialog(QStringLiteral("/home/user/壁紙/夕焼けの海.bmp"),
+                                 QStringLiteral("夕焼けの海"), o)
+                 .exec();
+         }},
+        {"message-failed",
+         [&](QWidget *) {
+             prompts.message(
+                 QStringLiteral("壁紙の変更に失敗しました。\r\nファイルが見つかりません - "
+                                "/home/user/壁紙/夕焼けの海.bmp"),
+                 desktop::MessageStyle::StopOk, QStringLiteral("エラー"));
+         }},
+        {"question-delete",
+         [&](QWidget *) {
+             prompts.message(QStringLiteral("夕焼けの海 を抹消してもよろしいですか？"),
+                             desktop::MessageStyle::QuestionOkCancel, QStringLiteral("確認"));
+         }},
+        {"question-utf8",
+         [&](QWidget *) {
+             prompts.message(
+                 QStringLiteral("設定ファイルは Shift_JIS で書かれていますが、入力された文字には "
+                                "Shift_JIS で保存できないものがあります。\r\n"
+                                "設定ファイル全体を UTF-8 に変換して保存しますか？"),
+                 desktop::MessageStyle::QuestionOkCancelDefaultCancel, QStringLiteral("確認"));
+         }},
+        {"file-dialog",
+         [&](QWidget *o) {
+             (void)prompts.openFile(o, QStringLiteral("壁紙の登録"),
+                                    QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"), QDir::homePath(),
+                                    QStringLiteral("*.BMP"));
+         }},
+        {"folder-dialog",
+         [&](QWidget *o) {
+             (void)prompts.chooseFolder(o, QStringLiteral("フォルダから探す"), QDir::homePath());
+         }},
+        {"font-dialog", [&](QWidget *o) { (void)prompts.chooseFont(o, desktop::FontChoice{}); }},
+        {"colour-dialog", [&](QWidget *o) { (void)prompts.chooseColour(o, 0xFFFFFF); }},
+    };
+}
+
+// The modal window's frame, once it has come to rest.
+std::optional<QRect> restingFrame(test::X &x, xcb_window_t id)
+{
+    std::optional<QRect> last;
+    int still = 0;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000 && still < 8) {
+        QTest::qWait(50);
+        const std::optional<QRect> now = x.frameOf(id);
+        still = now && now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s MANAGER OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const std::optional<test::WindowManagerKind> kind = test::windowManager(name);
+    if (!kind) {
+        std::fprintf(stderr, "no window manager %s\n", argv[1]);
+        return 2;
+    }
+    test::ManagedScreen screen(*kind, QSize(1280, 800));
+    if (!screen.isReady()) {
+        std::fprintf(stderr, "%s\n", qPrintable(screen.errorString()));
+        return 1;
+    }
+    qputenv("DISPLAY", screen.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    // Qt's own dialogs in Japanese, as the program has them.
+    QTranslator qtbase;
+    if (qtbase.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtbase);
+    QDir().mkpath(folder);
+
+    test::MainHarness h;
+    test::writeFile(h.settingsPath(), kSettings);
+    const std::unique_ptr<ui::MainWindow> main = app::runLoadStep(h.ctx);
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main.get()))
+        return 1;
+    QTest::qWait(1000);
+    desktop::QtPrompts prompts;
+    int failures = 0;
+    for (const Shot &shot : shots(prompts)) {
+        bool taken = false;
+        QTimer::singleShot(0, [&] {
+            QElapsedTimer t;
+            t.start();
+            while (!QApplication::activeModalWidget() && t.elapsed() < 5000)
+                QTest::qWait(20);
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            test::X x;
+            const std::optional<QRect> frame = restingFrame(x, xcb_window_t(modal->winId()));
+            QTest::qWait(300); // painted
+            if (frame) {
+                const QRect cut = frame->adjusted(-8, -8, 8, 8)
+                                      .intersected(QRect(QPoint(0, 0), QSize(1280, 800)));
+                const QString file
+                    = folder + QStringLiteral("/%1-%2.png").arg(name, QLatin1String(shot.name));
+                taken = screen.grab().copy(cut).save(file);
+                std::printf("written: %s\n", qPrintable(file));
+            }
+            test::closeModals();
+        });
+        shot.open(main.get());
+        if (!taken) {
+            std::fprintf(stderr, "no picture of %s\n", shot.name);
+            ++failures;
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
