@@ -32,6 +32,9 @@ packages=(
   # for real on Xvfb, and a root painter of another program's
   gnome-shell cinnamon cinnamon-session plasma-workspace plasma-desktop kwin-x11 hsetroot
   libglib2.0-bin
+  # tests: the autolauncher of a session bus, as desktops install it, which
+  # the program must never set off
+  dbus-x11
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

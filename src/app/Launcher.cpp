@@ -3,6 +3,7 @@
 #include "app/Arguments.h"
 #include "app/CommandLine.h"
 #include "app/Modules.h"
+#include "app/NoAutolaunch.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 
 #include <QDir>
@@ -119,6 +120,7 @@ int openWindow(int argc, char **argv)
 
 int runProgram(int argc, char *argv[])
 {
+    keepFromAutolaunchingABus();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));

@@ -38,8 +38,11 @@ BusConnection openSessionBus(const Environment &env, int timeoutMs)
     QByteArray address = env.dbusSessionBusAddress.toUtf8();
     if (address.isEmpty()) {
         gchar *found = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-        if (!found)
+        // "autolaunch:" would start a bus daemon that outlives the program.
+        if (!found || g_str_has_prefix(found, "autolaunch:")) {
+            g_free(found);
             return {nullptr, Outcome::absent(QStringLiteral("no session bus"))};
+        }
         address = found;
         g_free(found);
     }
