@@ -66,7 +66,19 @@ struct Window {
         w = app::runLoadStep(h.ctx);
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        // The window is centred by its frame once it has one (the offscreen
+        // platform gives it one too): clicks are aimed after that move.
+        QTRY_VERIFY(centredByItsFrame());
         h.prompts.clear();
+    }
+    bool centredByItsFrame() const
+    {
+        const QRect frame = w->windowHandle()->frameGeometry();
+        const QRect area = w->screen()->geometry();
+        return frame != w->windowHandle()->geometry()
+            && frame.topLeft()
+            == QPoint(area.x() + (area.width() - frame.width()) / 2,
+                      area.y() + (area.height() - frame.height()) / 2);
     }
     ui::TitleListView *list() const { return w->titleList(); }
     // The settings as this window's file holds them.
