@@ -48,11 +48,29 @@ install(FILES ${CMAKE_SOURCE_DIR}/resources/icons/zentora.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
         RENAME ${ZENTORA_APP_ID}.svg)
 
-# The manual names the help file's installed folder and the version.
+# The manuals, in English and in Japanese, name the help file's installed
+# folder and the version; they and the changelog are installed compressed,
+# as Debian's policy asks (gzip -9n: the same bytes at every build).
+find_program(ZENTORA_GZIP gzip REQUIRED)
+# Installs `source` compressed as `destination`/`name`.gz; `id` names the step.
+function(zentora_install_gzipped id source destination name)
+  set(packed ${CMAKE_BINARY_DIR}/packaging/${id}.gz)
+  add_custom_command(OUTPUT ${packed}
+    COMMAND ${ZENTORA_GZIP} -9nc ${source} > ${packed}
+    DEPENDS ${source} VERBATIM)
+  add_custom_target(zentora_gzip_${id} ALL DEPENDS ${packed})
+  install(FILES ${packed} DESTINATION ${destination} RENAME ${name}.gz)
+endfunction()
 configure_file(${ZENTORA_PACKAGING_DIR}/zentora.1.in
                ${CMAKE_BINARY_DIR}/packaging/zentora.1 @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/packaging/zentora.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+configure_file(${ZENTORA_PACKAGING_DIR}/zentora.ja.1.in
+               ${CMAKE_BINARY_DIR}/packaging/zentora.ja.1 @ONLY)
+zentora_install_gzipped(man_en ${CMAKE_BINARY_DIR}/packaging/zentora.1
+                        ${CMAKE_INSTALL_MANDIR}/man1 zentora.1)
+zentora_install_gzipped(man_ja ${CMAKE_BINARY_DIR}/packaging/zentora.ja.1
+                        ${CMAKE_INSTALL_MANDIR}/ja/man1 zentora.1)
+zentora_install_gzipped(changelog ${ZENTORA_PACKAGING_DIR}/changelog ${CMAKE_INSTALL_DOCDIR}
+                        changelog)
 
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR}

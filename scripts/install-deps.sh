@@ -38,7 +38,7 @@ packages=(
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install
-  dpkg-dev desktop-file-utils appstream man-db
+  dpkg-dev desktop-file-utils appstream man-db lintian
   # the benchmark's peers, the keys it types into the program and the
   # first paint it watches for
   feh hsetroot xwallpaper libxcb-xtest0-dev libxcb-damage0-dev

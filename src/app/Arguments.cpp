@@ -1,16 +1,56 @@
 #include "app/Arguments.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zentora::app {
+
+namespace {
+
+// Qt's own options (QGuiApplication's, QApplication's, X11's), which Qt takes
+// from the command line when the application comes up: passed by, with
+// their value. Qt reads them with one dash or two.
+const char *const kQtOptionsWithValue[]
+    = {"platform",    "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry",
+       "qwindowicon", "qwindowtitle",       "style",         "stylesheet", "session",
+       "display",     "geometry",           "qmljsdebugger"};
+const char *const kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// How many arguments Qt's option at `at` takes up; 0 when it is none of Qt's.
+qsizetype qtOptionLength(const QStringList &arguments, qsizetype at)
+{
+    QString name = arguments.at(at);
+    if (!name.startsWith(QLatin1Char('-')) || name == QLatin1String("-"))
+        return 0;
+    name = name.mid(name.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    const QByteArray key = (equals < 0 ? name : name.left(equals)).toLatin1();
+    const auto is = [&key](const char *option) { return key == option; };
+    if (std::any_of(std::begin(kQtOptionsWithValue), std::end(kQtOptionsWithValue), is))
+        return equals < 0 && at + 1 < arguments.size() ? 2 : 1;
+    if (equals < 0 && std::any_of(std::begin(kQtFlags), std::end(kQtFlags), is))
+        return 1;
+    return 0;
+}
+
+} // namespace
 
 Invocation parseArguments(const QStringList &arguments)
 {
-    if (arguments.isEmpty())
+    qsizetype at = 0;
+    while (at < arguments.size()) {
+        const qsizetype qt = qtOptionLength(arguments, at);
+        if (qt == 0)
+            break;
+        at += qt;
+    }
+    if (at == arguments.size())
         return {};
-    const QString &first = arguments.first();
+    const QString &first = arguments.at(at);
     if (first == QLatin1String("--")) {
-        if (arguments.size() == 1)
+        if (at + 1 == arguments.size())
             return {};
-        return {Invocation::Kind::Picture, arguments.at(1)};
+        return {Invocation::Kind::Picture, arguments.at(at + 1)};
     }
     if (first == QLatin1String("--help"))
         return {Invocation::Kind::Help, {}};
@@ -39,7 +79,9 @@ QByteArray usageText()
                           "(ログイン時用。壁紙を覚えているデスクトップでは何もしません)\n"
                           "  --help      この説明を表示して終了します\n"
                           "  --version   バージョンを表示して終了します\n"
-                          "  --          これより後の引数をファイル名として扱います\n")
+                          "  --          これより後の引数をファイル名として扱います\n"
+                          "\n"
+                          "Qt の標準のオプション (-platform など) も使えます。\n")
         .toLocal8Bit();
 }
 

@@ -326,6 +326,13 @@ void TestCommandLine::arguments_data()
         << QStringList{"--", "--help"} << Kind::Picture << "--help";
     QTest::newRow("-- alone") << QStringList{"--"} << Kind::Window << "";
     QTest::newRow("an empty argument") << QStringList{""} << Kind::Picture << "";
+    QTest::newRow("Qt's option and its value")
+        << QStringList{"-platform", "xcb"} << Kind::Window << "";
+    QTest::newRow("Qt's options before a file")
+        << QStringList{"--style=fusion", "-reverse", "-platform", "offscreen", "a.bmp"}
+        << Kind::Picture << "a.bmp";
+    QTest::newRow("Qt's option without its value")
+        << QStringList{"-platform"} << Kind::Window << "";
     QTest::newRow("help") << QStringList{"--help", "a.bmp"} << Kind::Help << "";
     QTest::newRow("version") << QStringList{"--version"} << Kind::Version << "";
     QTest::newRow("restore") << QStringList{"--restore"} << Kind::Restore << "";

@@ -61,7 +61,8 @@ for f in "$prefix/bin/zentora" \
          "$prefix/share/applications/org.zentora.Zentora.desktop" \
          "$prefix/share/metainfo/org.zentora.Zentora.metainfo.xml" \
          "$prefix/share/icons/hicolor/48x48/apps/org.zentora.Zentora.png" \
-         "$prefix/share/man/man1/zentora.1" \
+         "$prefix/share/man/man1/zentora.1.gz" "$prefix/share/man/ja/man1/zentora.1.gz" \
+         "$prefix/share/doc/zentora/changelog.gz" \
          "$moduledir/libzentora-gui.so" \
          "$moduledir/libzentora-desktops.so" "$moduledir/libzentora-pictures.so"; do
     [ -s "$tmp/root$f" ] || fail "package lacks $f"
@@ -83,6 +84,25 @@ case $autostart_dir in
         fail "$entry is not a conffile"
     ;;
 esac
+
+# lintian finds no error in the package as `make deb` makes it: packed again
+# for /usr, where a Debian package installs (this build may be for another
+# prefix, which lintian rightly rejects).
+if command -v lintian >/dev/null; then
+    if cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/usr" \
+            -D CPACK_PACKAGING_INSTALL_PREFIX=/usr >"$tmp/cpack-usr.log" 2>&1; then
+        lintian "$tmp/usr/zentora_${version}_${arch}.deb" >"$tmp/lintian.log" 2>&1
+        if grep -q '^E:' "$tmp/lintian.log"; then
+            grep '^E:' "$tmp/lintian.log"
+            fail "lintian reports errors"
+        fi
+    else
+        cat "$tmp/cpack-usr.log"
+        fail "cpack for /usr"
+    fi
+else
+    fail "lintian is not installed (Debian package lintian)"
+fi
 
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -37,12 +37,13 @@ prefix=$destdir$prefix
 bin=$prefix/bin/zentora
 desktop=$prefix/share/applications/$app_id.desktop
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
-manpage=$prefix/share/man/man1/zentora.1
+manpage=$prefix/share/man/man1/zentora.1.gz
+manpage_ja=$prefix/share/man/ja/man1/zentora.1.gz
 hicolor=$prefix/share/icons/hicolor
 
 [ -f "$bin" ] && [ -x "$bin" ] || fail "no executable $bin"
-for f in "$prefix/share/zentora/ZENTORA.HLP" "$desktop" "$metainfo" "$manpage" \
-         "$prefix/share/doc/zentora/copyright" \
+for f in "$prefix/share/zentora/ZENTORA.HLP" "$desktop" "$metainfo" "$manpage" "$manpage_ja" \
+         "$prefix/share/doc/zentora/copyright" "$prefix/share/doc/zentora/changelog.gz" \
          "$hicolor/scalable/apps/$app_id.svg"; do
     [ -s "$f" ] || fail "missing or empty: ${f#"$prefix"/}"
 done
@@ -164,30 +165,48 @@ if [ -f "$metainfo" ]; then
         fail "metainfo has no release $version"
 fi
 
-# --- manual page ---------------------------------------------------------------
-if [ -f "$manpage" ]; then
-    grep -n '@[A-Z_]*@' "$manpage" && fail "manual keeps unreplaced @VARIABLES@"
+# --- manual pages --------------------------------------------------------------
+# English and Japanese, compressed; each renders without a warning, has its
+# sections and names what the program reads.
+check_manual() {
+    local page=$1 lang=$2 sections=$3 text
+    text=$(zcat "$page") || { fail "$page is not gzip-compressed"; return; }
+    grep -n '@[A-Z_]*@' <<<"$text" && fail "$lang manual keeps unreplaced @VARIABLES@"
     if command -v groff >/dev/null; then
-        LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z "$manpage" 2>"$tmp/groff.log"
+        LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z <<<"$text" 2>"$tmp/groff.log"
         if [ $? -ne 0 ] || [ -s "$tmp/groff.log" ]; then
             cat "$tmp/groff.log"
-            fail "groff reports problems in the manual"
+            fail "groff reports problems in the $lang manual"
         fi
-        rendered=$(LC_ALL=C.UTF-8 groff -k -man -Tutf8 -P-cbou "$manpage" 2>/dev/null)
-        for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES ENVIRONMENT 'EXIT STATUS'; do
-            grep -qx "$section" <<<"$rendered" || fail "manual has no section $section"
-        done
-        for word in --help --version ZENTORA.INI ZENTORA.HLP XDG_CONFIG_HOME XDG_CURRENT_DESKTOP; do
-            grep -qF -- "$word" <<<"$rendered" || fail "manual does not mention $word"
+        rendered=$(LC_ALL=C.UTF-8 groff -k -man -Tutf8 -P-cbou <<<"$text" 2>/dev/null)
+        while IFS= read -r section; do
+            grep -qx "$section" <<<"$rendered" || fail "$lang manual has no section $section"
+        done <<<"$sections"
+        for word in --help --version -- ZENTORA.INI ZENTORA.HLP XDG_CONFIG_HOME XDG_CURRENT_DESKTOP; do
+            grep -qF -- "$word" <<<"$rendered" || fail "$lang manual does not mention $word"
         done
     else
         note "groff not installed: manual not rendered"
     fi
     # apropos/whatis read the NAME line through lexgrog.
     if command -v lexgrog >/dev/null; then
-        lexgrog "$manpage" | grep -q '"zentora - ' || fail "lexgrog finds no NAME line"
+        lexgrog "$page" | grep -q '"zentora - ' || fail "lexgrog finds no NAME line in the $lang manual"
     fi
-fi
+}
+[ -f "$manpage" ] && check_manual "$manpage" English "NAME
+SYNOPSIS
+DESCRIPTION
+OPTIONS
+FILES
+ENVIRONMENT
+EXIT STATUS"
+[ -f "$manpage_ja" ] && check_manual "$manpage_ja" Japanese "名前
+書式
+説明
+オプション
+ファイル
+環境変数
+終了ステータス"
 
 # --- the installed program on the command line ------------------------------
 # No display, and a scratch home so nothing of the user's is read or written.
