@@ -35,6 +35,9 @@ packages=(
   # tests: the autolauncher of a session bus, as desktops install it, which
   # the program must never set off
   dbus-x11
+  # tests: GNOME Shell on Wayland with its Xwayland, and the program's Wayland
+  # plugin; the screenshots of the windows there
+  xwayland qt6-wayland gnome-screenshot
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

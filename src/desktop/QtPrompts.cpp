@@ -15,11 +15,32 @@
 
 namespace zentora::desktop {
 
+namespace {
+
+// The window a message belongs over. The active one, else the dialog that
+// waits, else the program's shown window: right after the main window is
+// shown the desktop may not have activated it yet (GNOME, Plasma), and a
+// box without a parent would open apart from it, not modal to it.
+QWidget *messageParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->windowType() == Qt::Window && !w->parentWidget())
+            return w;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 MessageAnswer QtPrompts::message(const QString &text, MessageStyle style, const QString &caption)
 {
     const MessageBoxLayout layout = messageBoxLayout(style);
 
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(messageParent());
     box.setIcon(layout.icon);
     box.setWindowTitle(caption);
     // Messages carry file names and titles typed by the user: never let
