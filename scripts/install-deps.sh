@@ -36,8 +36,9 @@ packages=(
   # the program must never set off
   dbus-x11
   # tests: GNOME Shell on Wayland with its Xwayland, and the program's Wayland
-  # plugin; the screenshots of the windows there
-  xwayland qt6-wayland gnome-screenshot
+  # plugin; the screenshots of the windows there; gjs runs its notifications
+  # service
+  xwayland qt6-wayland gnome-screenshot gjs
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install

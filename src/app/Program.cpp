@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineWindows.h"
 #include "app/Modules.h"
+#include "app/Notification.h"
 #include "app/QtPlatform.h"
 #include "app/SessionEnd.h"
 #include "app/SingleInstance.h"
@@ -84,6 +85,15 @@ QString noScreen(const GuiHolder &gui)
         "画面に接続できません (DISPLAY が設定されていないか、その画面が応答しません)。");
 }
 
+// Where the screen answers but no window can be shown on it, stderr is not
+// where the user looks: the desktop's notifications say it too.
+void notifyNoWindow(const GuiHolder &gui)
+{
+    if (!gui.problem().isEmpty())
+        (void)notifyUser(wallpaper::Environment::fromProcess(),
+                         QStringLiteral("Zentora のウィンドウを表示できません"), gui.problem());
+}
+
 } // namespace
 
 int runWindow(int argc, char *argv[])
@@ -111,6 +121,7 @@ int runWindow(int argc, char *argv[])
 
     if (!gui.ensure()) {
         std::fputs(reasonLine(noScreen(gui)).constData(), stderr);
+        notifyNoWindow(gui);
         return 1;
     }
     SingleInstance instance;
@@ -136,8 +147,10 @@ WindowsOrReason makeCommandLineWindows(int &argc, char **argv)
         desktop::QtPrompts prompts;
     };
     const auto held = std::make_shared<Held>(argc, argv);
-    if (!held->gui.ensure())
+    if (!held->gui.ensure()) {
+        notifyNoWindow(held->gui);
         return {nullptr, noScreen(held->gui)};
+    }
     QApplication::setWindowIcon(ui::programIcon());
     return {new CommandLineWindows(held->prompts, held), QString()};
 }

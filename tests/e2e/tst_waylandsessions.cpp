@@ -10,6 +10,7 @@
 // /tmp/.X11-unix, and every X client of the test is run in that namespace.
 // Keys go in through mutter's RemoteDesktop API, as a remote desktop's do.
 
+#include "BmpWriter.h"
 #include "DesktopSession.h"
 #include "Require.h"
 
@@ -19,6 +20,7 @@
 #include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLibraryInfo>
 #include <QRect>
 #include <QRegularExpression>
 #include <QtTest>
@@ -60,6 +62,14 @@ public:
     // `program` in the session, as its user, in the shell's namespace.
     [[nodiscard]] QStringList command(const QString &program, const QStringList &arguments,
                                       const QProcessEnvironment &extra) const;
+    // The same in a mount namespace of its own where Qt's platform plugins
+    // are `platforms`' and without X11: a session with neither Qt's Wayland
+    // plugin nor Xwayland.
+    [[nodiscard]] QStringList commandWithoutX11(const QString &program,
+                                                const QStringList &arguments,
+                                                const QProcessEnvironment &extra,
+                                                const QString &platforms) const;
+    [[nodiscard]] QString busAddress() const { return m_session->busAddress(); }
     RunOutput run(const QString &program, const QStringList &arguments,
                   const QProcessEnvironment &extra = {}, int timeoutMs = 20000) const;
     [[nodiscard]] QProcessEnvironment environment() const;
@@ -271,6 +281,32 @@ QStringList GnomeWayland::command(const QString &program, const QStringList &arg
     + m_user.command(program, arguments, env);
 }
 
+QStringList GnomeWayland::commandWithoutX11(const QString &program, const QStringList &arguments,
+                                            const QProcessEnvironment &extra,
+                                            const QString &platforms) const
+{
+    QProcessEnvironment env = environment();
+    env.insert(extra);
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("XAUTHORITY"));
+    return QStringList{QStringLiteral("nsenter"),
+                       QStringLiteral("-t"),
+                       QString::number(m_shell.processId()),
+                       QStringLiteral("-n"),
+                       QStringLiteral("-m"),
+                       QStringLiteral("unshare"),
+                       QStringLiteral("-m"),
+                       QStringLiteral("--propagation"),
+                       QStringLiteral("private"),
+                       QStringLiteral("sh"),
+                       QStringLiteral("-c"),
+                       QStringLiteral("mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\""),
+                       QStringLiteral("sh"),
+                       platforms,
+                       QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms")}
+    + m_user.command(program, arguments, env);
+}
+
 RunOutput GnomeWayland::run(const QString &program, const QStringList &arguments,
                             const QProcessEnvironment &extra, int timeoutMs) const
 {
@@ -342,6 +378,8 @@ private slots:
     void cleanupTestCase();
     void placedAndHandedOver_data();
     void placedAndHandedOver();
+    void noPluginNoXwaylandIsTold_data();
+    void noPluginNoXwaylandIsTold();
 
 private:
     std::unique_ptr<GnomeWayland> m_gnome;
@@ -467,6 +505,59 @@ void TestWaylandSessions::placedAndHandedOver()
             10000),
         qPrintable(gnome.property(main.id, QStringLiteral("WM_STATE")) + QLatin1Char(' ')
                    + gnome.property({}, QStringLiteral("_NET_ACTIVE_WINDOW"))));
+}
+
+void TestWaylandSessions::noPluginNoXwaylandIsTold_data()
+{
+    QTest::addColumn<bool>("askPicture"); // else the main window
+    QTest::newRow("the main window") << false;
+    QTest::newRow("a picture to be asked about") << true;
+}
+
+void TestWaylandSessions::noPluginNoXwaylandIsTold()
+{
+    QFETCH(bool, askPicture);
+    if (!m_gnomeError.isEmpty())
+        QSKIP(qPrintable(m_gnomeError));
+    GnomeWayland &gnome = *m_gnome;
+    const QString folder = gnome.home() + QStringLiteral("/no-plugin-") + QTest::currentDataTag();
+    // Qt's platform plugins without the Wayland one.
+    const QString platforms = folder + QStringLiteral("/platforms");
+    QVERIFY(QDir().mkpath(platforms));
+    const QDir qts(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
+    for (const QString &name : qts.entryList(QDir::Files)) {
+        if (!name.startsWith(QLatin1String("libqwayland")))
+            QVERIFY(QFile::copy(qts.filePath(name), platforms + QLatin1Char('/') + name));
+    }
+    QStringList arguments;
+    if (askPicture) {
+        const QString picture = folder + QStringLiteral("/ask.bmp");
+        QVERIFY(bmpwriter::write(picture, bmpwriter::encode(bmpwriter::quadrants(4, 4), 24)));
+        QVERIFY(bmpwriter::write(folder + QStringLiteral("/config/zentora/ZENTORA.INI"),
+                                 "[BitMapDB]\n" + picture.toUtf8() + "=Ask,,0\n"));
+        arguments << picture;
+    }
+    QVERIFY(gnome.own(folder));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("zentora.app.info=true"));
+
+    QProcess program;
+    const QStringList cmd
+        = gnome.commandWithoutX11(QStringLiteral(ZENTORA_BINARY), arguments, env, platforms);
+    program.start(cmd.first(), cmd.mid(1));
+    QVERIFY(program.waitForFinished(30000));
+    const QString err = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(program.exitCode() != 0, qPrintable(err));
+    const QString reason = QStringLiteral(
+        "Wayland の画面に接続するための Qt のプラグインがインストールされていません");
+    // The command line names the cause, in Japanese, as the window would.
+    QVERIFY2(err.contains(reason) && err.contains(QStringLiteral("qt6-wayland")), qPrintable(err));
+    QVERIFY2(!err.contains(QStringLiteral("did not answer")), qPrintable(err));
+    // And the user, who sees no window and no stderr, is told the same by
+    // the desktop: GNOME's own notification service answered the request.
+    // (A bus monitor of the test's own saw none of the session's calls.)
+    QVERIFY2(err.contains(QStringLiteral("the desktop was told")), qPrintable(err));
 }
 
 QTEST_GUILESS_MAIN(TestWaylandSessions)
