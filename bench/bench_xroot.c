@@ -1,8 +1,9 @@
 /* The floor under `zentora FILE.bmp` on a bare X server: a plain C program
  * with nothing but libc and XCB, reading the same 24-bit BMP and sending the
  * X server the same requests the program's root-window painter sends
- * (pixmap, tile or centred picture, the two root pixmap properties, the
- * background, the read-back of both properties and one row), so that what
+ * (the look for a desktop window over the root, the pixmap, the tile or
+ * the centred picture, the root pixmap properties, the background, the
+ * read-back of the properties and one row), so that what
  * the program spends beyond it is what it costs to be that program.
  *
  *   bench_xroot centre|tile FILE.bmp
@@ -70,9 +71,9 @@ static void readRow(const struct picture *pic, int y, int x, int width, uint32_t
         out[i] = (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
 }
 
-static void putPicture(xcb_connection_t *c, xcb_drawable_t target, xcb_gcontext_t gc,
-                       uint8_t depth, const struct picture *pic, int srcX, int srcY, int dstX,
-                       int dstY, int width, int height)
+static void putPicture(xcb_connection_t *c, xcb_drawable_t target, xcb_gcontext_t gc, uint8_t depth,
+                       const struct picture *pic, int srcX, int srcY, int dstX, int dstY, int width,
+                       int height)
 {
     int rows = kChunkBytes / (width * 4);
     if (rows < 1)
@@ -103,8 +104,7 @@ static xcb_pixmap_t pixmapProperty(xcb_connection_t *c, xcb_get_property_cookie_
 {
     xcb_get_property_reply_t *r = xcb_get_property_reply(c, cookie, NULL);
     xcb_pixmap_t id = XCB_NONE;
-    if (r && r->type == XCB_ATOM_PIXMAP && r->format == 32
-        && xcb_get_property_value_length(r) == 4)
+    if (r && r->type == XCB_ATOM_PIXMAP && r->format == 32 && xcb_get_property_value_length(r) == 4)
         memcpy(&id, xcb_get_property_value(r), 4);
     free(r);
     return id;
@@ -116,12 +116,64 @@ static int roundTrip(xcb_connection_t *c)
     int ok = !xcb_connection_has_error(c);
     xcb_generic_event_t *e;
     while ((e = xcb_poll_for_event(c))) {
-        if (e->response_type == 0
-            && ((xcb_generic_error_t *)e)->major_code != XCB_KILL_CLIENT)
+        if (e->response_type == 0 && ((xcb_generic_error_t *)e)->major_code != XCB_KILL_CLIENT)
             ok = 0;
         free(e);
     }
     return ok;
+}
+
+static xcb_atom_t existingAtom(xcb_connection_t *c, const char *name)
+{
+    return atom(c, xcb_intern_atom(c, 1, (uint16_t)strlen(name), name));
+}
+
+static int isDesktopWindow(xcb_connection_t *c, xcb_window_t w, xcb_atom_t type, xcb_atom_t desktop)
+{
+    xcb_get_property_reply_t *r
+        = xcb_get_property_reply(c, xcb_get_property(c, 0, w, type, XCB_ATOM_ATOM, 0, 1024), NULL);
+    int found = 0;
+    if (r && r->type == XCB_ATOM_ATOM) {
+        const xcb_atom_t *types = xcb_get_property_value(r);
+        for (int i = 0; i < xcb_get_property_value_length(r) / 4; ++i)
+            found = found || types[i] == desktop;
+    }
+    free(r);
+    if (found) {
+        free(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), NULL));
+        free(xcb_get_geometry_reply(c, xcb_get_geometry(c, w), NULL));
+    }
+    return found;
+}
+
+/* The program's look for a desktop window over the root, request for
+ * request: the root's children and theirs, each asked for its window type. */
+static void lookForDesktopWindow(xcb_connection_t *c, xcb_window_t root)
+{
+    const xcb_atom_t type = existingAtom(c, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktop = existingAtom(c, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    if (type == XCB_ATOM_NONE || desktop == XCB_ATOM_NONE)
+        return;
+    free(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), NULL));
+    free(xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), NULL));
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), NULL);
+    if (!tree)
+        return;
+    const xcb_window_t *tops = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < count; ++i) {
+        if (isDesktopWindow(c, tops[i], type, desktop))
+            break;
+        free(xcb_get_geometry_reply(c, xcb_get_geometry(c, tops[i]), NULL));
+        xcb_query_tree_reply_t *sub = xcb_query_tree_reply(c, xcb_query_tree(c, tops[i]), NULL);
+        if (!sub)
+            continue;
+        const xcb_window_t *children = xcb_query_tree_children(sub);
+        for (int k = 0; k < xcb_query_tree_children_length(sub); ++k)
+            isDesktopWindow(c, children[k], type, desktop);
+        free(sub);
+    }
+    free(tree);
 }
 
 /* Where a centred picture lands on one axis. */
@@ -155,13 +207,16 @@ int main(int argc, char **argv)
     const xcb_window_t root = screen->root;
     const uint8_t depth = screen->root_depth;
     const uint16_t width = screen->width_in_pixels, height = screen->height_in_pixels;
+    lookForDesktopWindow(c, root);
 
     xcb_prefetch_maximum_request_length(c);
     if (!tile)
         xcb_prefetch_extension_data(c, &xcb_randr_id);
     const xcb_intern_atom_cookie_t rootCookie = xcb_intern_atom(c, 0, 13, "_XROOTPMAP_ID");
     const xcb_intern_atom_cookie_t esetCookie = xcb_intern_atom(c, 0, 16, "ESETROOT_PMAP_ID");
+    const xcb_intern_atom_cookie_t ownCookie = xcb_intern_atom(c, 0, 20, "_ZENTORA_ROOTPMAP_ID");
     const xcb_atom_t rootAtom = atom(c, rootCookie), esetAtom = atom(c, esetCookie);
+    const xcb_atom_t ownAtom = atom(c, ownCookie);
 
     const xcb_pixmap_t pixmap = xcb_generate_id(c);
     xcb_create_pixmap(c, depth, pixmap, root, width, height);
@@ -211,13 +266,19 @@ int main(int argc, char **argv)
         = xcb_get_property(c, 0, root, rootAtom, XCB_ATOM_PIXMAP, 0, 1);
     const xcb_get_property_cookie_t oldEset
         = xcb_get_property(c, 0, root, esetAtom, XCB_ATOM_PIXMAP, 0, 1);
+    const xcb_get_property_cookie_t oldOwn
+        = xcb_get_property(c, 0, root, ownAtom, XCB_ATOM_PIXMAP, 0, 1);
     if (!roundTrip(c))
         return 1;
+    /* Only a pixmap this kind of program published is freed. */
     const xcb_pixmap_t old = pixmapProperty(c, oldRoot);
-    if (old != XCB_NONE && old == pixmapProperty(c, oldEset))
-        xcb_kill_client(c, old);
+    const xcb_pixmap_t oldE = pixmapProperty(c, oldEset);
+    const xcb_pixmap_t oldO = pixmapProperty(c, oldOwn);
+    if (oldO != XCB_NONE && old == oldO && oldE == oldO)
+        xcb_kill_client(c, oldO);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, rootAtom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, esetAtom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, root, ownAtom, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
     xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXMAP, &pixmap);
     xcb_set_close_down_mode(c, XCB_CLOSE_DOWN_RETAIN_PERMANENT);
     xcb_clear_area(c, 0, root, 0, 0, 0, 0);
@@ -225,12 +286,15 @@ int main(int argc, char **argv)
         = xcb_get_property(c, 0, root, rootAtom, XCB_ATOM_PIXMAP, 0, 1);
     const xcb_get_property_cookie_t newEset
         = xcb_get_property(c, 0, root, esetAtom, XCB_ATOM_PIXMAP, 0, 1);
+    const xcb_get_property_cookie_t newOwn
+        = xcb_get_property(c, 0, root, ownAtom, XCB_ATOM_PIXMAP, 0, 1);
     const xcb_get_image_cookie_t row
         = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, (int16_t)checkX, (int16_t)checkY,
                         (uint16_t)checkWidth, 1, ~0u);
     if (!roundTrip(c))
         return 1;
     int ok = pixmapProperty(c, newRoot) == pixmap && pixmapProperty(c, newEset) == pixmap;
+    pixmapProperty(c, newOwn);
     xcb_get_image_reply_t *image = xcb_get_image_reply(c, row, NULL);
     if (!image || xcb_get_image_data_length(image) < checkWidth * 4)
         ok = 0;
