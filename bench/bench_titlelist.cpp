@@ -88,6 +88,7 @@ int main(int argc, char **argv)
     // the rest below).
     QString firstKey;
     double firstKeyMs = 0;
+    std::vector<double> asideTimes; // until the fold aside is through
     {
         std::vector<double> times;
         QString found;
@@ -96,7 +97,12 @@ int main(int argc, char **argv)
             ui::TitleListView typedIn;
             typedIn.setModel(&fresh);
             typedIn.resize(400, 300);
+            QElapsedTimer aside;
+            aside.start();
             typedIn.show();
+            while (!fresh.isSearchPrepared() && aside.elapsed() < 30000)
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            asideTimes.push_back(double(aside.nsecsElapsed()) / 1e6);
             settle();
             QElapsedTimer t;
             t.start();
@@ -108,6 +114,23 @@ int main(int argc, char **argv)
         firstKey = QStringLiteral("| the first key of all: 壁紙 0999 | %1 | %2 |")
                        .arg(found)
                        .arg(firstKeyMs, 0, 'f', 2);
+    }
+    // The same key as soon as the list has been painted: it waits for the
+    // rest of the fold.
+    double earlyMs = 0;
+    QString earlyFound;
+    {
+        ui::TitleListModel fresh(catalogue);
+        ui::TitleListView typedIn;
+        typedIn.setModel(&fresh);
+        typedIn.resize(400, 300);
+        typedIn.show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        typedIn.keyboardSearch(QStringLiteral("壁紙 0999"));
+        earlyMs = double(t.nsecsElapsed()) / 1e6;
+        earlyFound = typedIn.currentIndex().data().toString();
     }
     ui::TitleListModel model(catalogue);
     QApplication::setKeyboardInputInterval(60 * 1000);
@@ -125,6 +148,11 @@ int main(int argc, char **argv)
     };
     std::printf("| typed | found | ms |\n|---|---|---:|\n");
     std::printf("%s\n", qPrintable(firstKey));
+    std::printf("| (the titles folded in slices between events once the list is up: through "
+                "after %.0f ms) | | |\n",
+                median(asideTimes));
+    std::printf("| the first key right after the first paint, the fold not through | %s | %.2f |\n",
+                qPrintable(earlyFound), earlyMs);
     for (const auto &c : cases) {
         std::vector<double> times;
         QString found;

@@ -2,9 +2,10 @@
 
 #include "store/Catalogue.h"
 #include "ui/FileChecks.h"
+#include "ui/TitleSearch.h"
 #include "ui/TypeAhead.h"
 
-#include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -53,9 +54,14 @@ public:
 
     // The first row from `from` on, going round, whose title starts with
     // `typed`, letter case, width and kana folded (store::FoldForSearch).
-    // The first search folds every title once; later ones compare the kept
-    // starts (16 bytes a title), which follow every change but a reset.
+    // Searches compare the kept starts of the titles (SearchStart), which
+    // follow every change but a reset; they are folded once, by
+    // prepareSearch() in slices between events, or else by the first search.
     [[nodiscard]] std::optional<int> findTitle(int from, const QString &typed) const;
+    // Folds the starts of every title while the event loop is idle, unless
+    // they are kept already; a change meanwhile starts it again.
+    void prepareSearch();
+    [[nodiscard]] bool isSearchPrepared() const { return searchStartsKept(); }
 
 signals:
     // After every change of the catalogue's entries, once the rows show it.
@@ -63,10 +69,15 @@ signals:
 
 private:
     void marksChanged(const QList<int> &roles);
-    static constexpr qsizetype kSearchUnits = 8;
-    using SearchStart = std::array<char16_t, kSearchUnits>;
-    [[nodiscard]] static SearchStart searchStartOf(const QString &title);
     [[nodiscard]] bool searchStartsKept() const;
+    // The starts, from the fold when there is one (waiting for it), else
+    // folded here.
+    void keepSearchStarts() const;
+    void takeFold() const;
+    // Before a change of the rows: a fold of the rows as they were is of no
+    // use; after it, a fold that was under way starts again.
+    void dropFold();
+    void refoldIfDropped();
 
     void beginInsertEntry(int index, const QString &title) override;
     void endInsertEntry() override;
@@ -85,6 +96,9 @@ private:
     // Each row's title folded for finding, its first units (0 after its
     // end); kept through insertions, removals and edits.
     mutable std::vector<SearchStart> m_searchStarts;
+    mutable std::unique_ptr<SearchStartsFold> m_fold;
+    quint64 m_folds = 0; // folds started
+    bool m_refold = false;
     int m_changingRow = -1; // the row being inserted or removed, when kept
     SearchStart m_changingStart{};
 };
@@ -103,6 +117,9 @@ public:
     explicit TitleListView(QWidget *parent = nullptr);
 
     void keyboardSearch(const QString &search) override;
+    // A TitleListModel's titles are folded for typing once the list has
+    // first been painted.
+    void setModel(QAbstractItemModel *model) override;
 
     // Text of the selected line, or a null string when none is selected.
     [[nodiscard]] QString selectedTitle() const;

@@ -31,6 +31,7 @@ private slots:
     void typedTextFindsTitle();
     void inputMethodReachesTheList();
     void findingFollowsChanges();
+    void titlesFoldedAside();
     void marksInTheModel();
     void marksAsDrawn();
     void marksRepaintTheRowsShown();
@@ -275,6 +276,45 @@ void TestTitleList::findingFollowsChanges()
     // Every row still found by its own title.
     for (int row = 0; row < model.rowCount(); ++row)
         QCOMPARE(model.findTitle(row, model.index(row).data().toString()), std::optional<int>(row));
+}
+
+void TestTitleList::titlesFoldedAside()
+{
+    // Folded between events once the list has been painted; a change
+    // made while the fold may still run is in the starts either way.
+    ShownList list({"Alpha", "Beta", "かもめ"});
+    QVERIFY(QTest::qWaitForWindowExposed(&list.view));
+    QVERIFY(list.titles.catalogue->add(QStringLiteral("/p/g.bmp"),
+                                       {QStringLiteral("Gamma"), {}, store::Placement::Tiled}));
+    QTRY_VERIFY(list.model.isSearchPrepared());
+    QVERIFY(
+        list.titles.catalogue->remove(*list.model.entryAt(list.model.findTitle(0, "b").value())));
+    list.model.prepareSearch(); // kept already: nothing to do
+    QVERIFY(list.titles.catalogue->add(QStringLiteral("/p/d.bmp"),
+                                       {QStringLiteral("Delta"), {}, store::Placement::Tiled}));
+    const auto found = [&](const QString &typed) {
+        const std::optional<int> row = list.model.findTitle(0, typed);
+        return row ? list.model.index(*row).data().toString() : QString();
+    };
+    QCOMPARE(found(QStringLiteral("ｶﾓ")), QStringLiteral("かもめ"));
+    QCOMPARE(found(QStringLiteral("g")), QStringLiteral("Gamma"));
+    QCOMPARE(found(QStringLiteral("d")), QStringLiteral("Delta"));
+    QVERIFY(found(QStringLiteral("b")).isEmpty());
+    for (int row = 0; row < list.model.rowCount(); ++row)
+        QCOMPARE(list.model.findTitle(row, list.model.index(row).data().toString()),
+                 std::optional<int>(row));
+
+    // A fold dropped by a change and started again, with the first key
+    // waiting for it.
+    Titles titles({"Alpha", "Beta"});
+    TitleListModel model(*titles.catalogue);
+    model.prepareSearch();
+    QVERIFY(
+        titles.catalogue->replace(titles.catalogue->indexOfTitle(QStringLiteral("Alpha")).value(),
+                                  {QStringLiteral("Epsilon"), {}, store::Placement::Tiled}));
+    QCOMPARE(model.index(model.findTitle(0, QStringLiteral("e")).value()).data().toString(),
+             QStringLiteral("Epsilon"));
+    QVERIFY(!model.findTitle(0, QStringLiteral("al")));
 }
 
 void TestTitleList::marksInTheModel()
