@@ -17,9 +17,11 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the program: the tests and the benchmarks are not built for it.
+# Only the program: the tests and the benchmarks are not built for it. The
+# build gets a desktop entry in the user's data folder, for its name and icon.
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target zentora_app
+	./scripts/dev-desktop-entry.sh $(BUILD)
 	./$(BUILD)/zentora
 
 test: build
