@@ -24,8 +24,8 @@
 #include <QElapsedTimer>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -170,10 +170,9 @@ private:
 };
 
 // MATE for real, for the faults a running desktop meets: caja's desktop on
-// the session's Xvfb under openbox, as an unprivileged user on a bus of that
-// user's own, so that dconf (which the bus starts) runs as that user too and
-// a read-only folder stops it, as it would stop a user's session (root
-// writes anyway).
+// the session's Xvfb under openbox, as an unprivileged user whose bus (and
+// so dconf, which it starts) runs as that user too, so that a read-only
+// folder stops dconf as it would in a user's session (root writes anyway).
 class CajaSession final {
 public:
     CajaSession(bool dconf, bool caja)
@@ -183,16 +182,14 @@ public:
             return;
         }
         test::DesktopSession::Options options;
-        options.bus = false;
         options.user = &m_user;
+        options.busActivation = dconf;
         m_session = std::make_unique<test::DesktopSession>(options);
-        if (!m_session->isReady() || !startBus(dconf)
-            || !m_session->startWindowManager(QStringLiteral("openbox"))) {
-            m_error = m_session->isReady() ? QStringLiteral("the bus or openbox did not start")
-                                           : m_session->errorString();
-            return;
-        }
-        if (caja && !startCaja(dconf))
+        if (!m_session->isReady())
+            m_error = m_session->errorString();
+        else if (!m_session->startWindowManager(QStringLiteral("openbox")))
+            m_error = QStringLiteral("openbox did not start");
+        else if (caja && !startCaja(dconf))
             m_error = QStringLiteral("caja's desktop did not come up");
     }
     ~CajaSession() { resumeBus(); }
@@ -205,43 +202,17 @@ public:
     // SIGSTOP of the bus's dbus-daemon: it takes connections and answers none.
     bool stopBus()
     {
-        m_busPid = busPid();
-        return m_busPid > 0 && ::kill(pid_t(m_busPid), SIGSTOP) == 0;
+        m_stopped = m_session->busPid() > 0 && ::kill(pid_t(m_session->busPid()), SIGSTOP) == 0;
+        return m_stopped;
     }
     void resumeBus()
     {
-        if (m_busPid > 0)
-            ::kill(pid_t(m_busPid), SIGCONT);
-        m_busPid = 0;
+        if (m_stopped)
+            ::kill(pid_t(m_session->busPid()), SIGCONT);
+        m_stopped = false;
     }
 
 private:
-    QString busSocket() const { return m_session->runtimeDir() + QStringLiteral("/user-bus"); }
-
-    bool startBus(bool dconf)
-    {
-        // The usual services (dconf among them), or none.
-        const QString config = m_session->home() + QStringLiteral("/bus.conf");
-        QFile f(config);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
-        f.write(
-            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-            " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-            "<busconfig><type>session</type><listen>unix:path="
-            + QFile::encodeName(busSocket()) + "</listen><auth>EXTERNAL</auth>"
-            + (dconf ? "<standard_session_servicedirs/>" : "")
-            + "<policy context=\"default\"><allow send_destination=\"*\"/>"
-              "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-        f.close();
-        m_session->setVariable(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                               QStringLiteral("unix:path=") + busSocket());
-        return m_session->start(
-                   QStringLiteral("dbus-daemon"),
-                   {QStringLiteral("--nofork"), QStringLiteral("--config-file=") + config})
-            && test::DesktopSession::waitFor([&] { return QFile::exists(busSocket()); }, 10000);
-    }
-
     bool startCaja(bool quiet)
     {
         // No fade between pictures and no icons, where dconf can store that.
@@ -270,26 +241,9 @@ private:
                    30000);
     }
 
-    // The dbus-daemon that listens on this session's socket.
-    qint64 busPid() const
-    {
-        const QByteArray mark = QFile::encodeName(m_session->home() + QStringLiteral("/bus.conf"));
-        QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString pid = it.next().section(QLatin1Char('/'), -1);
-            QFile cmdline(QStringLiteral("/proc/") + pid + QStringLiteral("/cmdline"));
-            if (pid.front().isDigit() && cmdline.open(QIODevice::ReadOnly)) {
-                const QByteArray text = cmdline.readAll();
-                if (text.startsWith("dbus-daemon") && text.contains(mark))
-                    return pid.toLongLong();
-            }
-        }
-        return 0;
-    }
-
     test::SessionUser m_user;
     std::unique_ptr<test::DesktopSession> m_session;
-    qint64 m_busPid = 0;
+    bool m_stopped = false;
     QString m_error;
 };
 
@@ -737,18 +691,17 @@ private slots:
             QVERIFY(mate.stopBus());
 
         s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
-        QElapsedTimer timer;
-        timer.start();
         const test::RunOutput run
             = s.run(QStringLiteral(APPLY_HELPER), {QStringLiteral("centre"), file}, 30000);
-        const qint64 took = timer.elapsed();
         mate.resumeBus();
 
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.trimmed(), decides);
         QVERIFY2(run.err.contains(reason), run.err.constData());
-        // The request's 5 s, and the helper's own start and end.
-        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        // Within the request's 5 s (what the last wait overran by included).
+        const QRegularExpressionMatch took = QRegularExpression(QStringLiteral("took (\\d+) ms"))
+                                                 .match(QString::fromUtf8(run.err));
+        QVERIFY2(took.hasMatch() && took.captured(1).toInt() < 5500, run.err.constData());
         // Never published a pixmap of its own (caja publishes its own).
         QCOMPARE(rootPixmap(s.display(), "_ZENTORA_ROOTPMAP_ID"), 0u);
         QCOMPARE(readLastWallpaper(before), std::optional<LastWallpaper>(last));

@@ -3,11 +3,13 @@
 // must run as the session's own user (sway refuses root).
 // Usage: wallpaper_apply [--time-limit MS] centre FILE | tile FILE | none | restore
 // (the request's time limit: the program's own unless given)
-// Prints the backend that decided on stdout and the reason on stderr; exit
-// status 0 when the desktop shows it.
+// Prints the backend that decided on stdout, and the reason and "took N ms"
+// (the request alone, without this process's start) on stderr; exit status
+// 0 when the desktop shows it.
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <cstdio>
@@ -28,6 +30,8 @@ int main(int argc, char **argv)
         return 2;
     const QByteArray what = argv[1];
     ApplyResult result;
+    QElapsedTimer timer;
+    timer.start();
     if (what == "none" && argc == 2)
         result = setter.clear();
     else if (what == "restore" && argc == 2)
@@ -40,5 +44,6 @@ int main(int argc, char **argv)
         return 2;
     std::fputs((result.backend + QLatin1Char('\n')).toLocal8Bit().constData(), stdout);
     std::fputs((result.reason + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+    std::fprintf(stderr, "took %lld ms\n", static_cast<long long>(timer.elapsed()));
     return result.ok ? 0 : 1;
 }
