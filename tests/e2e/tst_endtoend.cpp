@@ -505,7 +505,11 @@ void TestEndToEnd::titleWithoutPositionAsksEachTime()
     // takes the default, centred.
     problem = answer(QStringLiteral("Return"));
     QVERIFY2(problem.isEmpty(), qPrintable(problem));
-    screen = waitForScreen([&](const QImage &s) { return s.copy(centre) == expected; });
+    // The whole screen at once: the part the dialog covered is drawn anew
+    // as it closes, which may come before the rest of the root is cleared.
+    screen = waitForScreen([&](const QImage &s) {
+        return s.copy(centre) == expected && s.pixel(0, 0) == s.pixel(kScreen.width() - 1, 0);
+    });
     if (screen.copy(centre) != expected)
         keepForInspection(screen, QStringLiteral("e2e-asked.png"));
     QCOMPARE(screen.copy(centre), expected);
