@@ -8,7 +8,7 @@
 // another's; the median of ROUNDS is shown.
 //
 // Then the order check: a shuffled catalogue of 100,000 mixed titles must be
-// listed as a stable sort of its decoded titles by ListLess.
+// listed as a stable sort of its decoded titles by listLess.
 //
 //   bench_store [ROUNDS]          (default 3)
 //   bench_store --measure FILE    (one process's figures, as key=value)
@@ -80,19 +80,19 @@ QByteArray MakeCatalogue(int entries, Form form)
 {
     const QByteArray eol = form == Form::Utf8Lf ? "\n" : form == Form::Cr ? "\r" : "\r\n";
     const auto encode = [form](const QString &text) {
-        return form == Form::Cp932CrLf ? *EncodeCp932(text) : text.toUtf8();
+        return form == Form::Cp932CrLf ? *encodeCp932(text) : text.toUtf8();
     };
     QByteArray out
         = "[System]" + eol + "Width=6000" + eol + "Height=3000" + eol + eol + "[BitMapDB]" + eol;
     out.reserve(qsizetype(entries) * 100 + 64);
     for (int i = 0; i < entries; ++i) {
         const QString real = EntryPath(i);
-        const QString key = MakeEntryKey(real);
+        const QString key = makeEntryKey(real);
         const QString title
             = QStringLiteral("壁紙 %1 海と空")
                   .arg(int((qint64(i) * 7919) % qMax(entries, 1)), 7, 10, QLatin1Char('0'));
         out += encode(key + u'='
-                      + MakeEntryValue(key, title, QStringLiteral("夏の写真"), i % 3, real))
+                      + makeEntryValue(key, title, QStringLiteral("夏の写真"), i % 3, real))
             + eol;
     }
     return out;
@@ -216,7 +216,7 @@ bool OrderHolds(const QString &folder, int entries, QString *detail)
         return false;
 
     std::stable_sort(lines.begin(), lines.end(),
-                     [](const Line &a, const Line &b) { return ListLess(a.title, b.title); });
+                     [](const Line &a, const Line &b) { return listLess(a.title, b.title); });
     const Catalogue c = Catalogue::open(file).catalogue;
     if (c.size() != int(lines.size())) {
         *detail = QStringLiteral("%1 entries listed of %2").arg(c.size()).arg(lines.size());
@@ -310,7 +310,7 @@ int main(int argc, char **argv)
     QString detail;
     const bool order = OrderHolds(dir.path(), 100000, &detail);
     std::printf("Order check, 100,000 shuffled mixed titles: the list %s a stable sort of the "
-                "decoded titles by ListLess%s%s\n",
+                "decoded titles by listLess%s%s\n",
                 order ? "is" : "is NOT", detail.isEmpty() ? "." : ": ", qPrintable(detail));
     return ok && order ? 0 : 1;
 }

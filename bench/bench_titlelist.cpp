@@ -39,9 +39,9 @@ QByteArray makeCatalogue(int entries)
         // Titles that all start alike, in an order unlike the file's.
         const QString title
             = QStringLiteral("壁紙 %1 海と空").arg((i * 7919) % entries, 6, 10, QLatin1Char('0'));
-        const QString key = store::MakeEntryKey(path);
+        const QString key = store::makeEntryKey(path);
         out += key.toUtf8() + '='
-            + store::MakeEntryValue(key, title, QStringLiteral("夏の写真"), i % 3, path).toUtf8()
+            + store::makeEntryValue(key, title, QStringLiteral("夏の写真"), i % 3, path).toUtf8()
             + '\n';
     }
     return out;

@@ -116,7 +116,7 @@ QString AsciiLower(QString s)
 
 LineCodec LegacyCodec(const QByteArray &body)
 {
-    return ClassifyLegacyLine(body.constData(), body.size());
+    return classifyLegacyLine(body.constData(), body.size());
 }
 
 // A settings file as this target reads it, independently of the store's
@@ -139,7 +139,7 @@ struct Reading {
             mark = bytes.left(kUtf16MarkSize);
         } else if (bytes.startsWith(QByteArrayView(kUtf8Mark, kUtf8MarkSize))) {
             mark = bytes.left(kUtf8MarkSize);
-        } else if (!IsValidUtf8(bytes)) {
+        } else if (!isValidUtf8(bytes)) {
             form = Form::Legacy;
         }
         const int u = form == Form::Utf16 ? 2 : 1;
@@ -187,12 +187,12 @@ struct Reading {
                 continue;
             }
             if (inDatabase)
-                if (const std::optional<Entry> e = ParseEntryLine(t))
+                if (const std::optional<Entry> e = parseEntryLine(t))
                     items.append({k, *e});
         }
         listed = items;
         std::stable_sort(listed.begin(), listed.end(), [](const Item &a, const Item &b) {
-            return ListLess(a.entry.title, b.entry.title);
+            return listLess(a.entry.title, b.entry.title);
         });
     }
 
@@ -210,7 +210,7 @@ struct Reading {
     }
     QString decode(const QByteArray &body) const
     {
-        return DecodeLine(body.constData(), body.size(), codecOf(body));
+        return decodeLine(body.constData(), body.size(), codecOf(body));
     }
 
     int unitSize() const { return form == Form::Utf16 ? 2 : 1; }
@@ -306,13 +306,13 @@ bool DraftStorable(const EntryDraft &d)
 // An entry read from `body` as it reads in a file of code page 932 lines.
 std::optional<Entry> LegacyEntry(const QByteArray &body)
 {
-    return ParseEntryLine(DecodeLine(body.constData(), body.size(), LegacyCodec(body)));
+    return parseEntryLine(decodeLine(body.constData(), body.size(), LegacyCodec(body)));
 }
 
 // `body` as an entry line of the file `r` reads it.
 std::optional<Entry> EntryOf(const Reading &r, const QByteArray &body)
 {
-    return ParseEntryLine(r.decode(body));
+    return parseEntryLine(r.decode(body));
 }
 
 // The written line `body` reads as `asked` in the new file. When the change
@@ -468,7 +468,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (kind == 0 || kind == 1)
         storable = DraftStorable(draft);
     if (kind == 0 || kind == 3)
-        storable = storable && IsStorablePath(path);
+        storable = storable && isStorablePath(path);
     // Nothing is added after half a character at the end of a UTF-16 file.
     const bool mayEndInHalfAUnit
         = kind == 0 && before.form == Form::Utf16 && (old.size() - before.mark.size()) % 2 != 0;
@@ -545,7 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             if (!base.hasDatabaseHeader()) {
                 const QByteArray header
-                    = *EncodeLine(u"[BitMapDB]",
+                    = *encodeLine(u"[BitMapDB]",
                                   base.form == Form::Utf16 ? LineCodec::Utf16 : LineCodec::Utf8)
                     + eol;
                 if (at != was.size() || !inserted.startsWith(header))
@@ -563,7 +563,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "an addition inserts one entry line at the start of a line, after a new header "
                 "only when there was none, after a line end given to a last line without one");
         const QByteArray &body = line->second;
-        const Entry asked{MakeEntryKey(path), draft.title, draft.comment, placement, path};
+        const Entry asked{makeEntryKey(path), draft.title, draft.comment, placement, path};
         RequireAsAsked(base, after, body, asked);
         RequireOneEntryChanged(base, after, -1, line->first);
         break;
@@ -588,7 +588,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Require(!HasLineBreak(base, body), "an edited entry is one line");
         const Entry asked = kind == 1
             ? Entry{target.key, draft.title, draft.comment, placement, target.path}
-            : Entry{MakeEntryKey(path), target.title, target.comment, target.position, path};
+            : Entry{makeEntryKey(path), target.title, target.comment, target.position, path};
         RequireAsAsked(base, after, body, asked);
         RequireOneEntryChanged(base, after, targetItem, from);
         break;

@@ -31,7 +31,7 @@ void Require(bool ok, const char *what)
 
 QString ExpectedRead(const QString &value)
 {
-    QStringView v = TrimProfileBlanks(value);
+    QStringView v = trimProfileBlanks(value);
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TextFile file(bytes);
 
     // Names and a value taken from the input's own lines.
-    const QString text = DecodeSettingsBytes(bytes);
+    const QString text = decodeSettingsBytes(bytes);
     const QStringList lines = text.split(QChar(u'\n'));
     const auto pick = [&](int i, const QString &fallback) {
         return i < lines.size() ? QString(lines.at(i)).remove(u'\r') : fallback;
@@ -64,36 +64,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         section = section.mid(1, section.size() - 2);
     const QString key = pick(1, QStringLiteral("Width"));
     const QString value = pick(2, QStringLiteral("v"));
-    const std::optional<QString> before = LookUpProfileValue(file, section, key);
+    const std::optional<QString> before = lookUpProfileValue(file, section, key);
 
-    if (CheckStorable(section, key, value).isEmpty()) {
-        const ProfileEdit edit = ProfileSetValues(file, section, {{key, value}});
+    if (checkStorable(section, key, value).isEmpty()) {
+        const ProfileEdit edit = profileSetValues(file, section, {{key, value}});
         if (!edit.needsUtf8) {
-            const QByteArray changed = ApplySplices(bytes, edit.splices);
+            const QByteArray changed = applySplices(bytes, edit.splices);
             const TextFile reread(changed);
-            Require(LookUpProfileValue(reread, section, key) == ExpectedRead(value),
+            Require(lookUpProfileValue(reread, section, key) == ExpectedRead(value),
                     "written value reads back");
-            Require(LookUpProfileValue(reread, QStringLiteral("zentora-other"), QStringLiteral("k"))
-                        == LookUpProfileValue(file, QStringLiteral("zentora-other"),
+            Require(lookUpProfileValue(reread, QStringLiteral("zentora-other"), QStringLiteral("k"))
+                        == lookUpProfileValue(file, QStringLiteral("zentora-other"),
                                               QStringLiteral("k")),
                     "other sections untouched");
-            const ProfileEdit removal = ProfileRemoveKey(reread, section, key);
+            const ProfileEdit removal = profileRemoveKey(reread, section, key);
             Require(!removal.splices.empty(), "written key can be removed");
         }
     }
     (void)before;
 
     // The catalogue's scan and every lookup over what it found.
-    Require(DecodeSettingsBytes(file.convertedToUtf8()) == text || bytes.startsWith("\xFF\xFE"),
+    Require(decodeSettingsBytes(file.convertedToUtf8()) == text || bytes.startsWith("\xFF\xFE"),
             "conversion keeps the text");
-    (void)ParseLeadingNumber(text);
-    (void)ParseProfileInt(text);
-    (void)MakeEntryKey(text.left(200));
-    (void)KeyToDisplayPath(text.left(200));
+    (void)parseLeadingNumber(text);
+    (void)parseProfileInt(text);
+    (void)makeEntryKey(text.left(200));
+    (void)keyToDisplayPath(text.left(200));
 
     const auto metric = [](const QString &t) { return QSize(int(t.size()) * 7, 13); };
-    (void)FitPathToWidth(text.left(300), 1000, true, metric);
-    (void)SizePopupToText(text.left(300), metric);
+    (void)fitPathToWidth(text.left(300), 1000, true, metric);
+    (void)sizePopupToText(text.left(300), metric);
 
     // Now and then the real thing, on a copy: open, look up, write, read back.
     if (size > 0 && size < 4096 && (data[0] & 0x0F) == 0) {
@@ -111,10 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Require(c.title(i) == e.title, "title as the entry has it");
             Require(c.indexOfTitle(e.title).has_value(), "entry found by its title");
             Require(c.indexOfPath(e.path).has_value(), "entry found by its path");
-            Require(FindEntryInBytes(bytes, e.path).has_value(), "entry found in the bytes");
+            Require(findEntryInBytes(bytes, e.path).has_value(), "entry found in the bytes");
             Require(e.position >= 0 && e.position <= 9, "position is one digit");
         }
-        (void)ReadStoredSettings(c.systemValues(), 28800, 16200);
+        (void)readStoredSettings(c.systemValues(), 28800, 16200);
         const int had = c.size();
         if (c.add(QStringLiteral("/tmp/zentora fuzz/a.bmp"),
                   {QStringLiteral("T"), QStringLiteral("C"), Placement::Centred})) {

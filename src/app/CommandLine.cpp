@@ -70,10 +70,10 @@ std::optional<PlacementAnswer> ask(CommandLineContext &ctx, const QString &path)
 // an unregistered file is asked for. None: a stored digit that is no placement.
 std::optional<store::Placement> storedPlacement(const QString &settingsFile, const QString &path)
 {
-    const store::ReadResult file = store::ReadSettingsFile(settingsFile);
+    const store::ReadResult file = store::readSettingsFile(settingsFile);
     if (file.exists && !file.ok)
         qCWarning(lcApp) << "settings file not read:" << settingsFile << file.error;
-    if (const std::optional<store::Entry> entry = store::LookUpEntry(file.data, path))
+    if (const std::optional<store::Entry> entry = store::lookUpEntry(file.data, path))
         return entry->placement();
     return store::Placement::AskEachTime;
 }
@@ -82,7 +82,7 @@ std::optional<store::Placement> storedPlacement(const QString &settingsFile, con
 
 int runCommandLine(CommandLineContext &ctx, const QString &argument)
 {
-    const QString text = store::WithoutTrailingSpaces(argument);
+    const QString text = store::withoutTrailingSpaces(argument);
     if (text.trimmed().isEmpty())
         return 0;
 
@@ -121,7 +121,7 @@ int runCommandLine(CommandLineContext &ctx, const QString &argument)
 
 QString settingsFileOf(const QString &programDir, const QString &configHome, const QString &home)
 {
-    return store::ResolveLocations(programDir, configHome, home, QString(),
+    return store::resolveLocations(programDir, configHome, home, QString(),
                                    [](const QString &p) { return QFileInfo::exists(p); })
         .settingsFile;
 }

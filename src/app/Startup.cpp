@@ -85,7 +85,7 @@ int screenDimensionTwips(bool width)
 
 store::Locations locateFiles(const StartupContext &ctx)
 {
-    const store::Locations files = store::ResolveLocations(
+    const store::Locations files = store::resolveLocations(
         ctx.programDir, ctx.configHome, ctx.home, installedDataDir(ctx.programDir),
         [](const QString &p) { return QFileInfo::exists(p); });
     qCDebug(lcApp) << "settings" << files.settingsFile << "help" << files.helpFile;
@@ -115,7 +115,7 @@ std::unique_ptr<ui::MainWindow> runLoadStep(StartupContext &ctx)
     const store::Locations files = locateFiles(ctx);
     // The settings and the catalogue, in one reading of the file.
     store::Catalogue::Opened opened = store::Catalogue::open(files.settingsFile);
-    const store::StoredSettings settings = store::ReadStoredSettings(
+    const store::StoredSettings settings = store::readStoredSettings(
         opened.catalogue.systemValues(), screenDimensionTwips(true), screenDimensionTwips(false));
 
     auto window = std::make_unique<ui::MainWindow>(files, std::move(opened.catalogue), ctx.prompts,

@@ -1,8 +1,8 @@
 #include "store/Catalogue.h"
 
+#include "store/Logging.h"
 #include "store/SafeFile.h"
 #include "store/Settings.h"
-#include "store/StoreLog.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -50,7 +50,7 @@ private:
 };
 static_assert(sizeof(Record) == 16);
 
-bool AsciiLineIs(const TextFile &file, const LineSpan &line, QLatin1StringView lower)
+bool asciiLineIs(const TextFile &file, const LineSpan &line, QLatin1StringView lower)
 {
     if (file.units(line) != lower.size())
         return false;
@@ -66,7 +66,7 @@ bool AsciiLineIs(const TextFile &file, const LineSpan &line, QLatin1StringView l
 
 // Byte offset (from the line's start) of the first code unit `u` at or
 // after byte offset `from`; -1 when there is none.
-qsizetype FindUnit(const TextFile &file, const LineSpan &line, char16_t u, qsizetype from)
+qsizetype findUnit(const TextFile &file, const LineSpan &line, char16_t u, qsizetype from)
 {
     const char *d = file.bytes().constData() + line.start;
     if (file.unitSize() == 1) {
@@ -150,7 +150,7 @@ private:
     LineCodec m_codec;
 };
 
-char16_t Folded(int u)
+char16_t folded(int u)
 {
     if (u < 0x80)
         return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : char16_t(u);
@@ -179,7 +179,7 @@ struct Catalogue::Index {
     }
     Entry entryOf(const Record &r) const
     {
-        return ParseEntryLine(file.text(r.start, r.size(), r.codec())).value_or(Entry{});
+        return parseEntryLine(file.text(r.start, r.size(), r.codec())).value_or(Entry{});
     }
 
     // The first folded code units of a title, padded with 0; not `exact`
@@ -202,7 +202,7 @@ struct Catalogue::Index {
                     key.setInexact();
                     break;
                 }
-                key.units[size_t(i)] = Folded(t[i].unicode());
+                key.units[size_t(i)] = folded(t[i].unicode());
             }
             return key;
         }
@@ -216,7 +216,7 @@ struct Catalogue::Index {
             }
             if (c < 0)
                 break;
-            key.units[i] = Folded(c);
+            key.units[i] = folded(c);
         }
         return key;
     }
@@ -224,7 +224,7 @@ struct Catalogue::Index {
     bool titleLess(const Record &a, const Record &b) const
     {
         if (a.codec() != b.codec() || a.codec() == LineCodec::Cp932)
-            return ListLess(titleOf(a), titleOf(b));
+            return listLess(titleOf(a), titleOf(b));
         const int u = file.unitSize();
         const char *d = file.bytes().constData();
         const char *pa = d + a.start + a.equals + u;
@@ -249,7 +249,7 @@ struct Catalogue::Index {
             const int x = ua.next();
             const int y = ub.next();
             if (ua.fallback || ub.fallback)
-                return ListLess(titleOf(a), titleOf(b));
+                return listLess(titleOf(a), titleOf(b));
             if (x < 0 || y < 0) {
                 if (x < 0 && y < 0)
                     return caseDiff < 0;
@@ -257,8 +257,8 @@ struct Catalogue::Index {
             }
             if (x == y)
                 continue;
-            const char16_t fx = Folded(x);
-            const char16_t fy = Folded(y);
+            const char16_t fx = folded(x);
+            const char16_t fy = folded(y);
             if (fx != fy)
                 return fx < fy;
             if (caseDiff == 0)
@@ -339,14 +339,14 @@ struct Catalogue::Index {
     {
         const auto it = std::lower_bound(
             order.cbegin(), order.cend(), title,
-            [this](quint32 r, const QString &t) { return ListLess(titleOf(records[r]), t); });
+            [this](quint32 r, const QString &t) { return listLess(titleOf(records[r]), t); });
         return int(it - order.cbegin());
     }
     int upperBound(const QString &title) const
     {
         const auto it = std::upper_bound(
             order.cbegin(), order.cend(), title,
-            [this](const QString &t, quint32 r) { return ListLess(t, titleOf(records[r])); });
+            [this](const QString &t, quint32 r) { return listLess(t, titleOf(records[r])); });
         return int(it - order.cbegin());
     }
     // Where record `r`, not in the list yet, goes: among identical titles
@@ -365,8 +365,8 @@ struct Catalogue::Index {
     {
         const LineSpan line = r.span();
         const int u = file.unitSize();
-        const qsizetype c2 = FindUnit(file, line, u',', r.comma + u);
-        const qsizetype c3 = c2 < 0 ? -1 : FindUnit(file, line, u',', c2 + u);
+        const qsizetype c2 = findUnit(file, line, u',', r.comma + u);
+        const qsizetype c3 = c2 < 0 ? -1 : findUnit(file, line, u',', c2 + u);
         const char *d = file.bytes().constData() + r.start;
         const bool fourth = c3 >= 0 && c3 + u < qsizetype(r.size());
         if (r.codec() == LineCodec::Utf8) {
@@ -377,7 +377,7 @@ struct Catalogue::Index {
         }
         if (fourth)
             return file.text(r.start + c3 + u, r.size() - c3 - u, r.codec()).toUtf8();
-        return KeyToDisplayPath(file.text(r.start, r.equals, r.codec())).toUtf8();
+        return keyToDisplayPath(file.text(r.start, r.equals, r.codec())).toUtf8();
     }
 
     void buildPathSlots() const
@@ -462,12 +462,12 @@ namespace {
 
 using Index = Catalogue::Index;
 
-std::optional<Record> EntryRecord(const TextFile &file, const LineSpan &line)
+std::optional<Record> entryRecord(const TextFile &file, const LineSpan &line)
 {
-    const qsizetype eq = FindUnit(file, line, u'=', 0);
+    const qsizetype eq = findUnit(file, line, u'=', 0);
     if (eq < 0)
         return std::nullopt;
-    const qsizetype comma = FindUnit(file, line, u',', eq + file.unitSize());
+    const qsizetype comma = findUnit(file, line, u',', eq + file.unitSize());
     // A line of more than 128 MB (half the file's size bound) is no entry.
     if (comma < 0 || line.size > qsizetype(Record::kMaxSize))
         return std::nullopt;
@@ -479,7 +479,7 @@ std::optional<Record> EntryRecord(const TextFile &file, const LineSpan &line)
 // the end; lines with "=" and a "," after it are entries. Calls
 // `onEntry(line, record)`; it returns false to stop.
 template <typename OnLine, typename OnEntry>
-void ScanLines(const TextFile &file, OnLine &&onLine, OnEntry &&onEntry)
+void scanLines(const TextFile &file, OnLine &&onLine, OnEntry &&onEntry)
 {
     bool inDatabase = false;
     bool ended = false;
@@ -487,15 +487,15 @@ void ScanLines(const TextFile &file, OnLine &&onLine, OnEntry &&onEntry)
         const qsizetype n = file.units(line);
         bool databaseHeader = false;
         if (n > 0 && file.unit(line, 0) == u'[') {
-            databaseHeader = AsciiLineIs(file, line, QLatin1StringView("[bitmapdb]"));
-            if (!ended && AsciiLineIs(file, line, QLatin1StringView("[system]")) && inDatabase)
+            databaseHeader = asciiLineIs(file, line, QLatin1StringView("[bitmapdb]"));
+            if (!ended && asciiLineIs(file, line, QLatin1StringView("[system]")) && inDatabase)
                 ended = true;
         }
         if (!ended && n > 0) {
             if (databaseHeader) {
                 inDatabase = true;
             } else if (inDatabase) {
-                if (const std::optional<Record> r = EntryRecord(file, line)) {
+                if (const std::optional<Record> r = entryRecord(file, line)) {
                     if (!onEntry(line, *r))
                         return false;
                 }
@@ -505,7 +505,7 @@ void ScanLines(const TextFile &file, OnLine &&onLine, OnEntry &&onEntry)
     });
 }
 
-std::unique_ptr<Index> BuildIndex(TextFile file)
+std::unique_ptr<Index> buildIndex(TextFile file)
 {
     auto index = std::make_unique<Index>();
     index->file = std::move(file);
@@ -520,7 +520,7 @@ std::unique_ptr<Index> BuildIndex(TextFile file)
 
     ProfileSectionReader system(kSystemSection);
     enum { Before, InBlock, After } block = Before;
-    ScanLines(
+    scanLines(
         f,
         [&](const LineSpan &line, bool databaseHeader) {
             index->lastLineLacksEol = line.eolSize == 0;
@@ -535,11 +535,11 @@ std::unique_ptr<Index> BuildIndex(TextFile file)
                     index->insertNeedsEol = line.eolSize == 0;
                 }
             } else if (block == InBlock) {
-                const qsizetype first = FirstNonBlank(f, line);
+                const qsizetype first = firstNonBlank(f, line);
                 if (first == f.units(line))
                     return true;
                 if (f.unit(line, first) == u'['
-                    && ParseProfileLine(f.text(line)).kind == ProfileLine::Header) {
+                    && parseProfileLine(f.text(line)).kind == ProfileLine::Header) {
                     block = After;
                     return true;
                 }
@@ -557,13 +557,13 @@ std::unique_ptr<Index> BuildIndex(TextFile file)
     return index;
 }
 
-std::unique_ptr<Index> BuildIndex(QByteArray bytes)
+std::unique_ptr<Index> buildIndex(QByteArray bytes)
 {
-    return BuildIndex(TextFile(std::move(bytes)));
+    return buildIndex(TextFile(std::move(bytes)));
 }
 
 // Moves every record at or after byte `from` by `delta`.
-void ShiftRecords(std::vector<Record> &records, qsizetype from, qsizetype delta)
+void shiftRecords(std::vector<Record> &records, qsizetype from, qsizetype delta)
 {
     auto it
         = std::lower_bound(records.begin(), records.end(), from,
@@ -574,7 +574,7 @@ void ShiftRecords(std::vector<Record> &records, qsizetype from, qsizetype delta)
 
 // The end of the last line before `at` (a line start) that is not blank:
 // where the profile functions, and so a new load, put a new line.
-qsizetype AfterLastFilledLine(const TextFile &file, qsizetype at)
+qsizetype afterLastFilledLine(const TextFile &file, qsizetype at)
 {
     const int u = file.unitSize();
     const char *d = file.bytes().constData();
@@ -589,7 +589,7 @@ qsizetype AfterLastFilledLine(const TextFile &file, qsizetype at)
         bool blank = true;
         while (start > file.bodyStart() && !isEol(unitAt(start - u))) {
             start -= u;
-            blank = blank && IsProfileBlank(unitAt(start));
+            blank = blank && isProfileBlank(unitAt(start));
         }
         if (!blank)
             break;
@@ -600,7 +600,7 @@ qsizetype AfterLastFilledLine(const TextFile &file, qsizetype at)
 
 // A line end added right after a record that had none is that record's own
 // line end from now on.
-void GiveLineEnd(std::vector<Record> &records, qsizetype at, qsizetype eolSize)
+void giveLineEnd(std::vector<Record> &records, qsizetype at, qsizetype eolSize)
 {
     auto it = std::lower_bound(records.begin(), records.end(), at,
                                [](const Record &r, qsizetype a) { return qsizetype(r.start) < a; });
@@ -611,7 +611,7 @@ void GiveLineEnd(std::vector<Record> &records, qsizetype at, qsizetype eolSize)
         it->setEolSize(eolSize);
 }
 
-ChangeResult Failed(QString reason)
+ChangeResult failed(QString reason)
 {
     qCWarning(lcStore) << "settings file not written:" << reason;
     return ChangeResult{ChangeResult::Failed, std::move(reason)};
@@ -620,7 +620,7 @@ ChangeResult Failed(QString reason)
 // Why a title and comment cannot be stored as given, or empty when they can:
 // a line break would tear the entry's line, and a "," would make it read
 // back as another title, comment or position.
-QString DraftProblem(const EntryDraft &draft)
+QString draftProblem(const EntryDraft &draft)
 {
     for (const QString *text : {&draft.title, &draft.comment}) {
         if (text->contains(u'\n') || text->contains(u'\r'))
@@ -633,7 +633,7 @@ QString DraftProblem(const EntryDraft &draft)
 
 // A UTF-16 file that ends in half a character: text added after that byte
 // would be read one byte off, as other characters.
-bool EndsInHalfAUnit(const TextFile &file, qsizetype at)
+bool endsInHalfAUnit(const TextFile &file, qsizetype at)
 {
     return file.unitSize() == 2 && at == file.bytes().size() && (at - file.bodyStart()) % 2 != 0;
 }
@@ -641,9 +641,9 @@ bool EndsInHalfAUnit(const TextFile &file, qsizetype at)
 const QString kHalfAUnit
     = QStringLiteral("設定ファイルが UTF-16 の文字の途中で終わっているため、書き込めません。");
 
-QString PathProblem(const QString &path)
+QString pathProblem(const QString &path)
 {
-    return IsStorablePath(path) ? QString() : QStringLiteral("このファイル名は保存できません。");
+    return isStorablePath(path) ? QString() : QStringLiteral("このファイル名は保存できません。");
 }
 
 } // namespace
@@ -672,17 +672,17 @@ struct Plan {
     int insertedAt = -1; // list position the entry takes
 };
 
-QString EntryLineText(const QString &key, const QString &path, const EntryDraft &d)
+QString entryLineText(const QString &key, const QString &path, const EntryDraft &d)
 {
-    return key + u'=' + MakeEntryValue(key, d.title, d.comment, digitOf(d.placement), path);
+    return key + u'=' + makeEntryValue(key, d.title, d.comment, digitOf(d.placement), path);
 }
 
-std::unique_ptr<Index> CopyIndex(const Index &base, QByteArray bytes, bool keepEncoding)
+std::unique_ptr<Index> copyIndex(const Index &base, QByteArray bytes, bool keepEncoding)
 {
     auto index = std::make_unique<Index>();
     // A code page 932 file whose last line that was not UTF-8 went is read
     // as UTF-8 from now on, possibly differently: scan it as a new reader would.
-    if (!keepEncoding && base.file.encoding() == FileEncoding::Legacy && IsValidUtf8(bytes))
+    if (!keepEncoding && base.file.encoding() == FileEncoding::Legacy && isValidUtf8(bytes))
         return nullptr;
     index->file = keepEncoding || base.file.encoding() != FileEncoding::Legacy
         ? TextFile(std::move(bytes), base.file.encoding(), base.file.bodyStart())
@@ -699,19 +699,19 @@ std::unique_ptr<Index> CopyIndex(const Index &base, QByteArray bytes, bool keepE
     return index;
 }
 
-Plan PlanAdd(const Index &base, const Operation &op, bool forceUtf8)
+Plan planAdd(const Index &base, const Operation &op, bool forceUtf8)
 {
     Plan plan;
     const TextFile &f = base.file;
-    const QString key = MakeEntryKey(op.path);
+    const QString key = makeEntryKey(op.path);
     const std::optional<QByteArray> line
-        = EncodeNewLine(f, EntryLineText(key, op.path, op.draft), forceUtf8);
+        = encodeNewLine(f, entryLineText(key, op.path, op.draft), forceUtf8);
     const QByteArray eol = f.lineEnd();
     QByteArray prefix;
     qsizetype at = base.insertAt;
     if (at < 0) {
         const std::optional<QByteArray> header
-            = EncodeNewLine(f, QString(u'[' + kDatabaseSection + u']'), forceUtf8);
+            = encodeNewLine(f, QString(u'[' + kDatabaseSection + u']'), forceUtf8);
         if (!header) {
             plan.needsUtf8 = true;
             return plan;
@@ -725,22 +725,22 @@ Plan PlanAdd(const Index &base, const Operation &op, bool forceUtf8)
         plan.needsUtf8 = true;
         return plan;
     }
-    if (EndsInHalfAUnit(f, at)) {
+    if (endsInHalfAUnit(f, at)) {
         plan.refused = kHalfAUnit;
         return plan;
     }
     const QByteArray inserted = prefix + *line + eol;
-    plan.bytes = ApplySplices(f.bytes(), {Splice{at, at, inserted}});
+    plan.bytes = applySplices(f.bytes(), {Splice{at, at, inserted}});
     if (forceUtf8)
         return plan; // the whole file changed: it is scanned anew
 
-    plan.index = CopyIndex(base, plan.bytes, true);
+    plan.index = copyIndex(base, plan.bytes, true);
     Index &ix = *plan.index;
     if (!prefix.isEmpty())
-        GiveLineEnd(ix.records, at, eol.size());
-    ShiftRecords(ix.records, at, inserted.size());
+        giveLineEnd(ix.records, at, eol.size());
+    shiftRecords(ix.records, at, inserted.size());
     const LineSpan span{at + prefix.size(), line->size(), eol.size()};
-    const std::optional<Record> record = EntryRecord(ix.file, span);
+    const std::optional<Record> record = entryRecord(ix.file, span);
     if (!record) {
         plan.index.reset();
         return plan;
@@ -766,22 +766,22 @@ Plan PlanAdd(const Index &base, const Operation &op, bool forceUtf8)
 // An entry line that the profile functions read as a [System] key or as a
 // header, as a hand-made file can hold one after "[ System ]" (which does
 // not end the scan): changing it changes [System].
-bool TouchesSystem(const Index &base, const Record &r)
+bool touchesSystem(const Index &base, const Record &r)
 {
     const QString key = base.file.text(r.start, r.equals, r.codec());
-    const QStringView name = TrimProfileBlanks(key);
+    const QStringView name = trimProfileBlanks(key);
     if (name.startsWith(u'['))
         return true;
     return std::any_of(base.system.cbegin(), base.system.cend(),
-                       [&](const ProfileValue &v) { return ProfileNamesEqual(v.name, name); });
+                       [&](const ProfileValue &v) { return profileNamesEqual(v.name, name); });
 }
 
-Plan PlanRemove(const Index &base, const Operation &op)
+Plan planRemove(const Index &base, const Operation &op)
 {
     Plan plan;
     const Record r = base.records[op.record];
-    plan.bytes = ApplySplices(base.file.bytes(), {Splice{r.start, r.end(), {}}});
-    plan.index = CopyIndex(base, plan.bytes, false);
+    plan.bytes = applySplices(base.file.bytes(), {Splice{r.start, r.end(), {}}});
+    plan.index = copyIndex(base, plan.bytes, false);
     if (!plan.index)
         return plan;
     Index &ix = *plan.index;
@@ -792,13 +792,13 @@ Plan PlanRemove(const Index &base, const Operation &op)
     for (quint32 &o : ix.order)
         if (o > op.record)
             --o;
-    ShiftRecords(ix.records, r.start, -(r.end() - r.start));
+    shiftRecords(ix.records, r.start, -(r.end() - r.start));
     if (ix.insertAt >= r.end()) {
         ix.insertAt -= r.end() - r.start;
         // The line before the insertion point went: it is after the last
         // filled line before it now, which has a line end.
         if (ix.insertAt == r.start) {
-            ix.insertAt = AfterLastFilledLine(ix.file, r.start);
+            ix.insertAt = afterLastFilledLine(ix.file, r.start);
             ix.insertNeedsEol = false;
         }
     } else if (ix.insertAt > r.start) {
@@ -807,37 +807,37 @@ Plan PlanRemove(const Index &base, const Operation &op)
     }
     if (r.end() == base.file.bytes().size() && r.eolSize() == 0)
         ix.lastLineLacksEol = false;
-    if (TouchesSystem(base, r))
-        ix.system = ProfileSectionValues(ix.file, kSystemSection);
+    if (touchesSystem(base, r))
+        ix.system = profileSectionValues(ix.file, kSystemSection);
     return plan;
 }
 
-Plan PlanReplace(const Index &base, const Operation &op, bool forceUtf8)
+Plan planReplace(const Index &base, const Operation &op, bool forceUtf8)
 {
     Plan plan;
     const Record r = base.records[op.record];
     const Entry old = base.entryOf(r);
-    const QString value = MakeEntryValue(old.key, op.draft.title, op.draft.comment,
+    const QString value = makeEntryValue(old.key, op.draft.title, op.draft.comment,
                                          digitOf(op.draft.placement), old.path);
     const std::optional<Splice> splice
-        = RewriteLineValue(base.file, r.span(), r.equals / base.file.unitSize(), value, forceUtf8);
+        = rewriteLineValue(base.file, r.span(), r.equals / base.file.unitSize(), value, forceUtf8);
     if (!splice) {
         plan.needsUtf8 = true;
         return plan;
     }
-    plan.bytes = ApplySplices(base.file.bytes(), {*splice});
-    plan.index = CopyIndex(base, plan.bytes, false);
+    plan.bytes = applySplices(base.file.bytes(), {*splice});
+    plan.index = copyIndex(base, plan.bytes, false);
     if (!plan.index || forceUtf8) {
         plan.index.reset();
         return plan;
     }
     Index &ix = *plan.index;
     const qsizetype delta = splice->bytes.size() - (splice->to - splice->from);
-    ShiftRecords(ix.records, r.end(), delta);
+    shiftRecords(ix.records, r.end(), delta);
     if (ix.insertAt >= r.end())
         ix.insertAt += delta;
     const LineSpan span{r.start, qsizetype(r.size()) + delta, r.eolSize()};
-    const std::optional<Record> updated = EntryRecord(ix.file, span);
+    const std::optional<Record> updated = entryRecord(ix.file, span);
     if (!updated) {
         plan.index.reset();
         return plan;
@@ -847,55 +847,55 @@ Plan PlanReplace(const Index &base, const Operation &op, bool forceUtf8)
     ix.order.erase(ix.order.begin() + plan.removedAt);
     plan.insertedAt = ix.listPositionOf(op.record);
     ix.order.insert(ix.order.begin() + plan.insertedAt, op.record);
-    if (TouchesSystem(base, r))
-        ix.system = ProfileSectionValues(ix.file, kSystemSection);
+    if (touchesSystem(base, r))
+        ix.system = profileSectionValues(ix.file, kSystemSection);
     return plan;
 }
 
-Plan PlanRelink(const Index &base, const Operation &op, bool forceUtf8)
+Plan planRelink(const Index &base, const Operation &op, bool forceUtf8)
 {
     Plan plan;
     std::vector<Splice> splices;
     for (const auto &[record, path] : op.relinks) {
         const Record &r = base.records[record];
         const Entry old = base.entryOf(r);
-        const QString key = MakeEntryKey(path);
+        const QString key = makeEntryKey(path);
         const QString text
-            = key + u'=' + MakeEntryValue(key, old.title, old.comment, old.position, path);
-        const std::optional<QByteArray> line = EncodeNewLine(base.file, text, forceUtf8);
+            = key + u'=' + makeEntryValue(key, old.title, old.comment, old.position, path);
+        const std::optional<QByteArray> line = encodeNewLine(base.file, text, forceUtf8);
         if (!line) {
             plan.needsUtf8 = true;
             return plan;
         }
         splices.push_back(Splice{r.start, qsizetype(r.start) + r.size(), *line});
     }
-    plan.bytes = ApplySplices(base.file.bytes(), std::move(splices));
+    plan.bytes = applySplices(base.file.bytes(), std::move(splices));
     return plan;
 }
 
-Plan PlanSystem(const Index &base, const Operation &op, bool forceUtf8)
+Plan planSystem(const Index &base, const Operation &op, bool forceUtf8)
 {
     Plan plan;
     for (const ProfileValue &v : op.values) {
-        const QString problem = CheckStorable(kSystemSection, v.name, v.value);
+        const QString problem = checkStorable(kSystemSection, v.name, v.value);
         if (!problem.isEmpty()) {
             plan.refused = problem;
             return plan;
         }
     }
-    ProfileEdit edit = ProfileSetValues(base.file, kSystemSection, op.values, forceUtf8);
+    ProfileEdit edit = profileSetValues(base.file, kSystemSection, op.values, forceUtf8);
     if (edit.needsUtf8) {
         plan.needsUtf8 = true;
         return plan;
     }
     for (const Splice &s : edit.splices) {
-        if (EndsInHalfAUnit(base.file, s.from)) {
+        if (endsInHalfAUnit(base.file, s.from)) {
             plan.refused = kHalfAUnit;
             return plan;
         }
     }
     const std::vector<Splice> splices = edit.splices;
-    plan.bytes = ApplySplices(base.file.bytes(), std::move(edit.splices));
+    plan.bytes = applySplices(base.file.bytes(), std::move(edit.splices));
     // A value with a "," makes its line an entry where the scan reads it
     // (after "[ System ]", say): the new file is scanned again.
     const bool mayBeEntry
@@ -903,7 +903,7 @@ Plan PlanSystem(const Index &base, const Operation &op, bool forceUtf8)
                       [](const ProfileValue &v) { return v.value.contains(u','); });
     if (forceUtf8 || mayBeEntry)
         return plan;
-    plan.index = CopyIndex(base, plan.bytes, false);
+    plan.index = copyIndex(base, plan.bytes, false);
     if (!plan.index)
         return plan;
     Index &ix = *plan.index;
@@ -927,8 +927,8 @@ Plan PlanSystem(const Index &base, const Operation &op, bool forceUtf8)
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         const qsizetype d = it->bytes.size() - (it->to - it->from);
         if (it->from == it->to && it->bytes.startsWith(base.file.lineEnd()))
-            GiveLineEnd(ix.records, it->from, base.file.lineEnd().size());
-        ShiftRecords(ix.records, it->to, d);
+            giveLineEnd(ix.records, it->from, base.file.lineEnd().size());
+        shiftRecords(ix.records, it->to, d);
         if (it->from == it->to && it->from == base.insertAt) {
             // A section added at the end, right after the catalogue's last
             // line: new entries still go before it, after the line end it
@@ -944,23 +944,23 @@ Plan PlanSystem(const Index &base, const Operation &op, bool forceUtf8)
         if (it->from == base.file.bytes().size())
             ix.lastLineLacksEol = false;
     }
-    ix.system = ProfileSectionValues(ix.file, kSystemSection);
+    ix.system = profileSectionValues(ix.file, kSystemSection);
     return plan;
 }
 
-Plan MakePlan(const Index &base, const Operation &op, bool forceUtf8)
+Plan makePlan(const Index &base, const Operation &op, bool forceUtf8)
 {
     switch (op.kind) {
     case Operation::Add:
-        return PlanAdd(base, op, forceUtf8);
+        return planAdd(base, op, forceUtf8);
     case Operation::Replace:
-        return PlanReplace(base, op, forceUtf8);
+        return planReplace(base, op, forceUtf8);
     case Operation::Remove:
-        return PlanRemove(base, op);
+        return planRemove(base, op);
     case Operation::Relink:
-        return PlanRelink(base, op, forceUtf8);
+        return planRelink(base, op, forceUtf8);
     case Operation::System:
-        return PlanSystem(base, op, forceUtf8);
+        return planSystem(base, op, forceUtf8);
     }
     return {};
 }
@@ -968,8 +968,8 @@ Plan MakePlan(const Index &base, const Operation &op, bool forceUtf8)
 } // namespace
 
 Catalogue::Catalogue()
-    : m_files(&DiskFiles())
-    , m_index(BuildIndex(QByteArray()))
+    : m_files(&diskFiles())
+    , m_index(buildIndex(QByteArray()))
 {
 }
 
@@ -991,9 +991,9 @@ Catalogue::Opened Catalogue::open(const QString &path, FileAccess &files)
     ReadResult r = files.read(path);
     if (r.exists && !r.ok) {
         qCWarning(lcStore) << "settings file not read:" << path << r.error;
-        return Opened{Catalogue(path, files, BuildIndex(QByteArray()), r.error), r.error};
+        return Opened{Catalogue(path, files, buildIndex(QByteArray()), r.error), r.error};
     }
-    return Opened{Catalogue(path, files, BuildIndex(std::move(r.data)), QString()), QString()};
+    return Opened{Catalogue(path, files, buildIndex(std::move(r.data)), QString()), QString()};
 }
 
 const QString &Catalogue::path() const
@@ -1064,10 +1064,10 @@ int Catalogue::lowerBound(const QString &title) const
 
 ChangeResult Catalogue::add(const QString &path, const EntryDraft &draft, Conversion conversion)
 {
-    if (const QString problem = PathProblem(path); !problem.isEmpty())
-        return Failed(problem);
-    if (const QString problem = DraftProblem(draft); !problem.isEmpty())
-        return Failed(problem);
+    if (const QString problem = pathProblem(path); !problem.isEmpty())
+        return failed(problem);
+    if (const QString problem = draftProblem(draft); !problem.isEmpty())
+        return failed(problem);
     Operation op;
     op.kind = Operation::Add;
     op.path = path;
@@ -1077,8 +1077,8 @@ ChangeResult Catalogue::add(const QString &path, const EntryDraft &draft, Conver
 
 ChangeResult Catalogue::replace(int index, const EntryDraft &draft, Conversion conversion)
 {
-    if (const QString problem = DraftProblem(draft); !problem.isEmpty())
-        return Failed(problem);
+    if (const QString problem = draftProblem(draft); !problem.isEmpty())
+        return failed(problem);
     Operation op;
     op.kind = Operation::Replace;
     op.record = m_index->order[size_t(index)];
@@ -1100,8 +1100,8 @@ ChangeResult Catalogue::relink(const QList<std::pair<int, QString>> &newPaths,
     Operation op;
     op.kind = Operation::Relink;
     for (const auto &[index, path] : newPaths) {
-        if (const QString problem = PathProblem(path); !problem.isEmpty())
-            return Failed(problem);
+        if (const QString problem = pathProblem(path); !problem.isEmpty())
+            return failed(problem);
         op.relinks.append({m_index->order[size_t(index)], path});
     }
     if (op.relinks.isEmpty())
@@ -1120,15 +1120,15 @@ ChangeResult Catalogue::writeSystem(const QList<ProfileValue> &values, Conversio
 ChangeResult Catalogue::commit(const Operation &given, Conversion conversion)
 {
     if (m_path.isEmpty())
-        return Failed(ReasonText(ENOENT));
+        return failed(reasonText(ENOENT));
     if (!m_readError.isEmpty()) {
         // Never replace a file that could not be read: its lines would be lost.
-        return Failed(m_readError);
+        return failed(m_readError);
     }
     FileLock::Attempt lock = FileLock::acquire(m_path);
     if (!lock.lock)
-        return Failed(lock.reason);
-    RemoveStaleTemporaries(m_path);
+        return failed(lock.reason);
+    removeStaleTemporaries(m_path);
 
     // Another program may have changed the file since it was read: the
     // change is made over what is on disk now. The usual case, the file as
@@ -1140,9 +1140,9 @@ ChangeResult Catalogue::commit(const Operation &given, Conversion conversion)
     if (external) {
         ReadResult current = m_files->read(m_path);
         if (current.exists && !current.ok)
-            return Failed(current.error);
+            return failed(current.error);
         qCInfo(lcStore) << "settings file changed by another program; read again:" << m_path;
-        reread = BuildIndex(std::move(current.data));
+        reread = buildIndex(std::move(current.data));
         base = reread.get();
         const auto relocated = [&](quint32 record) { return reread->relocate(*m_index, record); };
         bool lost = false;
@@ -1163,34 +1163,34 @@ ChangeResult Catalogue::commit(const Operation &given, Conversion conversion)
             adopt(std::move(reread));
             if (given.kind == Operation::Remove)
                 return {}; // it is gone already
-            return Failed(QStringLiteral("この項目は別のプログラムによって変更されていたため、保存"
+            return failed(QStringLiteral("この項目は別のプログラムによって変更されていたため、保存"
                                          "できませんでした。一覧を読み直しました。"));
         }
     }
 
-    Plan plan = MakePlan(*base, op, false);
+    Plan plan = makePlan(*base, op, false);
     std::unique_ptr<Index> converted;
     bool forced = false;
     if (plan.needsUtf8) {
         if (conversion == Conversion::Refuse)
             return ChangeResult{ChangeResult::NeedsUtf8, {}};
         // The same lines in the same order, as UTF-8: record numbers still hold.
-        converted = BuildIndex(TextFile(base->file.convertedToUtf8()));
+        converted = buildIndex(TextFile(base->file.convertedToUtf8()));
         base = converted.get();
         forced = true;
-        plan = MakePlan(*base, op, true);
+        plan = makePlan(*base, op, true);
     }
     if (!plan.refused.isEmpty())
-        return Failed(plan.refused);
+        return failed(plan.refused);
     if (plan.needsUtf8)
-        return Failed(QStringLiteral("設定ファイルの文字コードに変換できない文字があります。"));
+        return failed(QStringLiteral("設定ファイルの文字コードに変換できない文字があります。"));
 
     const WriteResult written = m_files->replace(m_path, plan.bytes);
     if (!written)
-        return Failed(written.error);
+        return failed(written.error);
 
     if (external || forced || !plan.index) {
-        adopt(plan.index ? std::move(plan.index) : BuildIndex(std::move(plan.bytes)));
+        adopt(plan.index ? std::move(plan.index) : buildIndex(std::move(plan.bytes)));
         return {};
     }
     // Our own change over our own state: tell the list exactly what moved.
@@ -1265,14 +1265,14 @@ void Catalogue::adopt(std::unique_ptr<Index> index)
         m_observer->endResetEntries();
 }
 
-std::optional<Entry> FindEntryInBytes(const QByteArray &bytes, const QString &path)
+std::optional<Entry> findEntryInBytes(const QByteArray &bytes, const QString &path)
 {
     const TextFile file(bytes);
     const QByteArray want = path.toUtf8();
     std::optional<Entry> found;
     Index probe; // for its field helpers only
     probe.file = file;
-    ScanLines(
+    scanLines(
         file, [](const LineSpan &, bool) { return true; },
         [&](const LineSpan &, const Record &r) {
             if (probe.pathBytes(r) != want)
@@ -1283,9 +1283,9 @@ std::optional<Entry> FindEntryInBytes(const QByteArray &bytes, const QString &pa
     return found;
 }
 
-void ForEachEntryLine(const TextFile &file, const std::function<bool(const LineSpan &)> &onEntry)
+void forEachEntryLine(const TextFile &file, const std::function<bool(const LineSpan &)> &onEntry)
 {
-    ScanLines(
+    scanLines(
         file, [](const LineSpan &, bool) { return true; },
         [&](const LineSpan &line, const Record &) { return onEntry(line); });
 }

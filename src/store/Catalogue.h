@@ -72,7 +72,7 @@ public:
     // first change creates; a file that cannot be read gives an empty
     // catalogue that refuses every change, and the reason.
     // `files` stands in for the disk in tests that make writes fail.
-    [[nodiscard]] static Opened open(const QString &path, FileAccess &files = DiskFiles());
+    [[nodiscard]] static Opened open(const QString &path, FileAccess &files = diskFiles());
 
     Catalogue();
     ~Catalogue();
@@ -154,12 +154,12 @@ struct Catalogue::Opened {
 
 // The entry of `path` in a settings file's bytes, found by the same scan the
 // catalogue makes, without building it: what the command line needs.
-std::optional<Entry> FindEntryInBytes(const QByteArray &bytes, const QString &path);
+std::optional<Entry> findEntryInBytes(const QByteArray &bytes, const QString &path);
 
 // Every entry line of [BitMapDB] that the catalogue's scan finds in `file`,
 // in file order, until `onEntry` returns false. Only line ends, headers, "="
 // and "," are looked at: a file taken as UTF-8 without checking is scanned
 // as the catalogue scans it, whatever it really is (EntryLookup.h).
-void ForEachEntryLine(const TextFile &file, const std::function<bool(const LineSpan &)> &onEntry);
+void forEachEntryLine(const TextFile &file, const std::function<bool(const LineSpan &)> &onEntry);
 
 } // namespace zentora::store

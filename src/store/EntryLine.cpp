@@ -4,7 +4,7 @@
 
 namespace zentora::store {
 
-std::optional<Entry> ParseEntryLine(QStringView line)
+std::optional<Entry> parseEntryLine(QStringView line)
 {
     const qsizetype eq = line.indexOf(u'=');
     if (eq < 0)
@@ -28,11 +28,11 @@ std::optional<Entry> ParseEntryLine(QStringView line)
             e.path = line.sliced(c3 + 1).toString();
     }
     if (e.path.isEmpty())
-        e.path = KeyToDisplayPath(e.key);
+        e.path = keyToDisplayPath(e.key);
     return e;
 }
 
-QString MakeEntryKey(const QString &path)
+QString makeEntryKey(const QString &path)
 {
     QString key;
     const QString lower = path.toLower();
@@ -50,7 +50,7 @@ QString MakeEntryKey(const QString &path)
     return key;
 }
 
-QString KeyToDisplayPath(const QString &key)
+QString keyToDisplayPath(const QString &key)
 {
     if (!key.contains(u'%'))
         return key;
@@ -74,7 +74,7 @@ QString KeyToDisplayPath(const QString &key)
     return out;
 }
 
-bool IsStorablePath(const QString &path)
+bool isStorablePath(const QString &path)
 {
     if (path.isEmpty())
         return false;
@@ -84,11 +84,11 @@ bool IsStorablePath(const QString &path)
     });
 }
 
-QString MakeEntryValue(const QString &key, const QString &title, const QString &comment,
+QString makeEntryValue(const QString &key, const QString &title, const QString &comment,
                        int position, const QString &path)
 {
     QString value = title + u',' + comment + u',' + QString::number(position);
-    const QString keyPath = KeyToDisplayPath(key);
+    const QString keyPath = keyToDisplayPath(key);
     // An escaped key opens nothing on the old platform, so the real name is
     // always written beside it.
     if (!path.isEmpty() && (path != keyPath || keyPath != key))
@@ -96,7 +96,7 @@ QString MakeEntryValue(const QString &key, const QString &title, const QString &
     return value;
 }
 
-bool ListLess(QStringView a, QStringView b)
+bool listLess(QStringView a, QStringView b)
 {
     const int c = a.compare(b, Qt::CaseInsensitive);
     if (c != 0)

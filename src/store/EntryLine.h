@@ -28,27 +28,27 @@ struct Entry {
 
 // The fields of an entry line, by the rules the list and every lookup share:
 // nullopt when the line is no entry (no "=", or no "," after it).
-std::optional<Entry> ParseEntryLine(QStringView line);
+std::optional<Entry> parseEntryLine(QStringView line);
 
 // The entry's key for a path: lower-cased, as the program's Windows days
 // stored it, with "%", "," and "=" written as "%25", "%2c" and "%3d" so that
 // the line still splits correctly.
-QString MakeEntryKey(const QString &path);
+QString makeEntryKey(const QString &path);
 // The lower-cased path that a key stands for (the escapes undone): what
 // messages show as "the path in lower case".
-QString KeyToDisplayPath(const QString &key);
+QString keyToDisplayPath(const QString &key);
 // True when the path can be stored at all (no line break or other control
 // character, which would tear the settings line).
-bool IsStorablePath(const QString &path);
+bool isStorablePath(const QString &path);
 
 // The value written for an entry: "title,comment,position", followed by
 // ",path" when the path is not what the key stands for (on a file system that
 // tells letter case apart, or with an escaped key).
-QString MakeEntryValue(const QString &key, const QString &title, const QString &comment,
+QString makeEntryValue(const QString &key, const QString &title, const QString &comment,
                        int position, const QString &path);
 
 // The order of the title list: letter case ignored first, then minded, so
 // that only identical titles sort together.
-bool ListLess(QStringView a, QStringView b);
+bool listLess(QStringView a, QStringView b);
 
 } // namespace zentora::store

@@ -13,7 +13,7 @@ namespace zentora::store {
 namespace {
 
 // How the catalogue reads the line: UTF-8 in a file that is UTF-8 from end to
-// end, else as ClassifyLegacyLine says. Only a line that is both (two
+// end, else as classifyLegacyLine says. Only a line that is both (two
 // half-width katakana can pass for one UTF-8 character) needs the whole
 // file's answer, asked for then.
 class LineCodecs {
@@ -28,11 +28,11 @@ public:
     {
         if (m_markedUtf8)
             return LineCodec::Utf8;
-        const LineCodec codec = ClassifyLegacyLine(line, size);
-        if (codec == LineCodec::Utf8 || !IsValidUtf8(line, size))
+        const LineCodec codec = classifyLegacyLine(line, size);
+        if (codec == LineCodec::Utf8 || !isValidUtf8(line, size))
             return codec;
         if (!m_fileIsUtf8)
-            m_fileIsUtf8 = IsValidUtf8(m_bytes);
+            m_fileIsUtf8 = isValidUtf8(m_bytes);
         return *m_fileIsUtf8 ? LineCodec::Utf8 : LineCodec::Cp932;
     }
 
@@ -45,7 +45,7 @@ private:
 // The path as code page 932 writes it, for finding the lines that may hold
 // it: converted on its own, so that the decoder's full table is built only
 // for a line that is decoded in it.
-std::optional<QByteArray> Cp932Bytes(const QString &path)
+std::optional<QByteArray> cp932Bytes(const QString &path)
 {
     const QByteArray utf8 = path.toUtf8();
     if (std::all_of(utf8.cbegin(), utf8.cend(), [](char c) { return uchar(c) < 0x80; }))
@@ -97,11 +97,11 @@ private:
 
 } // namespace
 
-std::optional<Entry> LookUpEntry(const QByteArray &bytes, const QString &path)
+std::optional<Entry> lookUpEntry(const QByteArray &bytes, const QString &path)
 {
     std::optional<Entry> found;
     const auto matches = [&](const QString &text) {
-        std::optional<Entry> entry = ParseEntryLine(text);
+        std::optional<Entry> entry = parseEntryLine(text);
         if (!entry || entry->path != path)
             return false;
         found = std::move(entry);
@@ -111,7 +111,7 @@ std::optional<Entry> LookUpEntry(const QByteArray &bytes, const QString &path)
     if (bytes.startsWith(QByteArrayView(kUtf16Mark, kUtf16MarkSize)) && bytes.size() % 2 == 0) {
         // Rare enough to be read as the catalogue reads it.
         const TextFile file(bytes);
-        ForEachEntryLine(file, [&](const LineSpan &line) { return !matches(file.text(line)); });
+        forEachEntryLine(file, [&](const LineSpan &line) { return !matches(file.text(line)); });
         return found;
     }
 
@@ -122,15 +122,15 @@ std::optional<Entry> LookUpEntry(const QByteArray &bytes, const QString &path)
     // The path's bytes in either encoding a line may be in; a key with an
     // escape ("%2c") holds them only in the decoded text.
     Occurrences utf8(bytes, path.toUtf8());
-    Occurrences cp932(bytes, marked ? std::nullopt : Cp932Bytes(path));
+    Occurrences cp932(bytes, marked ? std::nullopt : cp932Bytes(path));
     Occurrences escape(bytes, QByteArray("%"));
     LineCodecs codecs(bytes, marked);
-    ForEachEntryLine(file, [&](const LineSpan &line) {
+    forEachEntryLine(file, [&](const LineSpan &line) {
         const char *data = bytes.constData() + line.start;
         if (!utf8.within(line.start, line.size) && !cp932.within(line.start, line.size)
             && !escape.within(line.start, line.size))
             return true;
-        return !matches(DecodeLine(data, line.size, codecs.of(data, line.size)));
+        return !matches(decodeLine(data, line.size, codecs.of(data, line.size)));
     });
     return found;
 }

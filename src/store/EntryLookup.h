@@ -14,6 +14,6 @@ namespace zentora::store {
 // without building the catalogue or decoding the file: only the lines that
 // hold the path's bytes are decoded, each in the encoding it is read in.
 // What the command line needs, for a catalogue of any size.
-[[nodiscard]] std::optional<Entry> LookUpEntry(const QByteArray &bytes, const QString &path);
+[[nodiscard]] std::optional<Entry> lookUpEntry(const QByteArray &bytes, const QString &path);
 
 } // namespace zentora::store

@@ -10,14 +10,14 @@ namespace zentora::store {
 
 namespace {
 
-QStringList Components(const QString &path)
+QStringList components(const QString &path)
 {
     QString p = path;
     p.replace(u'\\', u'/');
     return p.split(u'/', Qt::SkipEmptyParts);
 }
 
-int SharedTail(const QStringList &a, const QStringList &b)
+int sharedTail(const QStringList &a, const QStringList &b)
 {
     int n = 0;
     while (n < a.size() && n < b.size()
@@ -28,36 +28,36 @@ int SharedTail(const QStringList &a, const QStringList &b)
 
 } // namespace
 
-int SharedPathTail(const QString &oldPath, const QString &candidate)
+int sharedPathTail(const QString &oldPath, const QString &candidate)
 {
-    return SharedTail(Components(oldPath), Components(candidate));
+    return sharedTail(components(oldPath), components(candidate));
 }
 
-QSet<QString> MissingFiles(const PathSnapshot &paths)
+QSet<QString> missingFiles(const PathSnapshot &paths)
 {
     QSet<QString> missing;
     for (int i = 0; i < paths.size(); ++i) {
         const QString path = paths.path(i);
-        if (!FileIsThere(path))
+        if (!fileIsThere(path))
             missing.insert(path);
     }
     return missing;
 }
 
-bool FileIsThere(const QString &path)
+bool fileIsThere(const QString &path)
 {
     struct stat st { };
     return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0
         && S_ISREG(st.st_mode);
 }
 
-QString StoredFileName(const QString &path)
+QString storedFileName(const QString &path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
     return path.mid(cut + 1);
 }
 
-QHash<QString, QStringList> FindFilesByName(const QString &folder, const QSet<QString> &lowerNames,
+QHash<QString, QStringList> findFilesByName(const QString &folder, const QSet<QString> &lowerNames,
                                             const std::atomic_bool *stop)
 {
     QHash<QString, QStringList> found;
@@ -74,15 +74,15 @@ QHash<QString, QStringList> FindFilesByName(const QString &folder, const QSet<QS
     return found;
 }
 
-std::optional<QString> BestRelinkTarget(const QString &oldPath, QStringList candidates)
+std::optional<QString> bestRelinkTarget(const QString &oldPath, QStringList candidates)
 {
     if (candidates.isEmpty())
         return std::nullopt;
-    const QStringList old = Components(oldPath);
+    const QStringList old = components(oldPath);
     std::sort(candidates.begin(), candidates.end());
     std::stable_sort(candidates.begin(), candidates.end(), [&](const QString &a, const QString &b) {
-        const int ta = SharedTail(old, Components(a));
-        const int tb = SharedTail(old, Components(b));
+        const int ta = sharedTail(old, components(a));
+        const int tb = sharedTail(old, components(b));
         if (ta != tb)
             return ta > tb;
         return a.size() < b.size();

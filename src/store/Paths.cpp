@@ -4,7 +4,7 @@ namespace zentora::store {
 
 namespace {
 
-QString Join(const QString &folder, const QString &name)
+QString join(const QString &folder, const QString &name)
 {
     if (folder.isEmpty())
         return name;
@@ -13,27 +13,27 @@ QString Join(const QString &folder, const QString &name)
 
 } // namespace
 
-Locations ResolveLocations(const QString &programDir, const QString &xdgConfigHome,
+Locations resolveLocations(const QString &programDir, const QString &xdgConfigHome,
                            const QString &home, const QString &dataDir,
                            const std::function<bool(const QString &)> &exists)
 {
     Locations l;
-    const QString portable = Join(programDir, kSettingsFileName);
+    const QString portable = join(programDir, kSettingsFileName);
     if (!programDir.isEmpty() && exists(portable)) {
         l.settingsFile = portable;
     } else {
         // Relative values of XDG_CONFIG_HOME are to be ignored.
         const QString config = xdgConfigHome.startsWith(u'/')
             ? xdgConfigHome
-            : Join(home, QStringLiteral(".config"));
-        l.settingsFile = Join(Join(config, QStringLiteral("zentora")), kSettingsFileName);
+            : join(home, QStringLiteral(".config"));
+        l.settingsFile = join(join(config, QStringLiteral("zentora")), kSettingsFileName);
     }
 
-    const QString besideProgram = Join(programDir, kHelpFileName);
+    const QString besideProgram = join(programDir, kHelpFileName);
     if (!programDir.isEmpty() && exists(besideProgram))
         l.helpFile = besideProgram;
     else if (!dataDir.isEmpty())
-        l.helpFile = Join(dataDir, kHelpFileName);
+        l.helpFile = join(dataDir, kHelpFileName);
     else
         l.helpFile = besideProgram;
     return l;

@@ -18,7 +18,7 @@ struct Locations {
 // $XDG_CONFIG_HOME/zentora/ZENTORA.INI (XDG_CONFIG_HOME defaulting to
 // ~/.config). The help file is taken from beside the program, else from the
 // installed data folder.
-Locations ResolveLocations(const QString &programDir, const QString &xdgConfigHome,
+Locations resolveLocations(const QString &programDir, const QString &xdgConfigHome,
                            const QString &home, const QString &dataDir,
                            const std::function<bool(const QString &)> &exists);
 

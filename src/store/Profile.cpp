@@ -6,7 +6,7 @@ namespace zentora::store {
 
 namespace {
 
-LineCodec WriteCodec(const TextFile &file, bool forceUtf8)
+LineCodec writeCodec(const TextFile &file, bool forceUtf8)
 {
     if (forceUtf8)
         return LineCodec::Utf8;
@@ -21,9 +21,9 @@ LineCodec WriteCodec(const TextFile &file, bool forceUtf8)
     return LineCodec::Cp932;
 }
 
-bool MayBeHeader(const TextFile &file, const LineSpan &line)
+bool mayBeHeader(const TextFile &file, const LineSpan &line)
 {
-    const qsizetype first = FirstNonBlank(file, line);
+    const qsizetype first = firstNonBlank(file, line);
     return first < file.units(line) && file.unit(line, first) == u'[';
 }
 
@@ -41,19 +41,19 @@ struct SectionScan {
     bool lastLineLacksEol = false;
 };
 
-SectionScan ScanSection(const TextFile &file, const QString &section)
+SectionScan scanSection(const TextFile &file, const QString &section)
 {
-    const QStringView want = TrimProfileBlanks(section);
+    const QStringView want = trimProfileBlanks(section);
     SectionScan scan;
     bool inSection = false;
     enum { Before, InFirst, After } first = Before;
     file.forEachLine([&](const LineSpan &line) {
         scan.lastLineLacksEol = line.eolSize == 0;
-        if (MayBeHeader(file, line)) {
+        if (mayBeHeader(file, line)) {
             const QString text = file.text(line);
-            const ProfileLine p = ParseProfileLine(text);
+            const ProfileLine p = parseProfileLine(text);
             if (p.kind == ProfileLine::Header) {
-                inSection = ProfileNamesEqual(p.name, want);
+                inSection = profileNamesEqual(p.name, want);
                 if (first == InFirst)
                     first = After;
                 if (inSection && first == Before) {
@@ -64,14 +64,14 @@ SectionScan ScanSection(const TextFile &file, const QString &section)
                 return true;
             }
         }
-        if (!inSection || FirstNonBlank(file, line) == file.units(line))
+        if (!inSection || firstNonBlank(file, line) == file.units(line))
             return true;
         if (first == InFirst) {
             scan.insertAt = line.end();
             scan.insertNeedsEol = line.eolSize == 0;
         }
         const QString text = file.text(line);
-        const ProfileLine p = ParseProfileLine(text);
+        const ProfileLine p = parseProfileLine(text);
         if (p.kind == ProfileLine::Key) {
             // The "=" is never part of a character in any of the encodings,
             // so its unit index is found in the line itself.
@@ -87,24 +87,24 @@ SectionScan ScanSection(const TextFile &file, const QString &section)
 
 } // namespace
 
-bool IsProfileBlank(char16_t u)
+bool isProfileBlank(char16_t u)
 {
     return u == u' ' || u == u'\t' || u == u'\n' || u == u'\v' || u == u'\f' || u == u'\r'
         || u == 0x1A;
 }
 
-QStringView TrimProfileBlanks(QStringView text)
+QStringView trimProfileBlanks(QStringView text)
 {
     qsizetype b = 0;
     qsizetype e = text.size();
-    while (b < e && IsProfileBlank(text[b].unicode()))
+    while (b < e && isProfileBlank(text[b].unicode()))
         ++b;
-    while (e > b && IsProfileBlank(text[e - 1].unicode()))
+    while (e > b && isProfileBlank(text[e - 1].unicode()))
         --e;
     return text.sliced(b, e - b);
 }
 
-bool ProfileNamesEqual(QStringView a, QStringView b)
+bool profileNamesEqual(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return false;
@@ -121,17 +121,17 @@ bool ProfileNamesEqual(QStringView a, QStringView b)
     return true;
 }
 
-ProfileLine ParseProfileLine(QStringView text)
+ProfileLine parseProfileLine(QStringView text)
 {
     ProfileLine p;
-    const QStringView trimmed = TrimProfileBlanks(text);
+    const QStringView trimmed = trimProfileBlanks(text);
     if (trimmed.isEmpty())
         return p;
     if (trimmed.front() == u'[') {
         const qsizetype close = trimmed.lastIndexOf(u']');
         if (close > 0) {
             p.kind = ProfileLine::Header;
-            p.name = TrimProfileBlanks(trimmed.sliced(1, close - 1));
+            p.name = trimProfileBlanks(trimmed.sliced(1, close - 1));
             return p;
         }
     }
@@ -141,22 +141,22 @@ ProfileLine ParseProfileLine(QStringView text)
         return p;
     }
     p.kind = ProfileLine::Key;
-    p.name = TrimProfileBlanks(text.first(p.equals));
+    p.name = trimProfileBlanks(text.first(p.equals));
     return p;
 }
 
-QString ProfileValueOf(QStringView line, qsizetype equals)
+QString profileValueOf(QStringView line, qsizetype equals)
 {
-    QStringView v = TrimProfileBlanks(line.sliced(equals + 1));
+    QStringView v = trimProfileBlanks(line.sliced(equals + 1));
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
 }
 
-int ParseProfileInt(QStringView text)
+int parseProfileInt(QStringView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && IsProfileBlank(text[i].unicode()))
+    while (i < text.size() && isProfileBlank(text[i].unicode()))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
@@ -171,17 +171,17 @@ int ParseProfileInt(QStringView text)
     return int(n);
 }
 
-qsizetype FirstNonBlank(const TextFile &file, const LineSpan &line)
+qsizetype firstNonBlank(const TextFile &file, const LineSpan &line)
 {
     const qsizetype n = file.units(line);
     qsizetype i = 0;
-    while (i < n && IsProfileBlank(file.unit(line, i)))
+    while (i < n && isProfileBlank(file.unit(line, i)))
         ++i;
     return i;
 }
 
 ProfileSectionReader::ProfileSectionReader(QString section)
-    : m_section(TrimProfileBlanks(section).toString())
+    : m_section(trimProfileBlanks(section).toString())
 {
 }
 
@@ -189,24 +189,24 @@ void ProfileSectionReader::feed(const TextFile &file, const LineSpan &line)
 {
     // Most lines of a large catalogue lie outside the section: only a header
     // can matter there, and a header starts with "[".
-    if (!m_inSection && !MayBeHeader(file, line))
+    if (!m_inSection && !mayBeHeader(file, line))
         return;
     const QString text = file.text(line);
-    const ProfileLine p = ParseProfileLine(text);
+    const ProfileLine p = parseProfileLine(text);
     if (p.kind == ProfileLine::Header) {
-        m_inSection = ProfileNamesEqual(p.name, m_section);
+        m_inSection = profileNamesEqual(p.name, m_section);
         return;
     }
     if (!m_inSection || p.kind != ProfileLine::Key)
         return;
     const bool seen = std::any_of(m_values.cbegin(), m_values.cend(), [&](const ProfileValue &v) {
-        return ProfileNamesEqual(v.name, p.name);
+        return profileNamesEqual(v.name, p.name);
     });
     if (!seen)
-        m_values.append({p.name.toString(), ProfileValueOf(text, p.equals)});
+        m_values.append({p.name.toString(), profileValueOf(text, p.equals)});
 }
 
-QList<ProfileValue> ProfileSectionValues(const TextFile &file, const QString &section)
+QList<ProfileValue> profileSectionValues(const TextFile &file, const QString &section)
 {
     ProfileSectionReader reader(section);
     file.forEachLine([&](const LineSpan &line) {
@@ -216,24 +216,24 @@ QList<ProfileValue> ProfileSectionValues(const TextFile &file, const QString &se
     return reader.values();
 }
 
-std::optional<QString> LookUpProfileValue(const TextFile &file, const QString &section,
+std::optional<QString> lookUpProfileValue(const TextFile &file, const QString &section,
                                           const QString &key)
 {
-    const QStringView want = TrimProfileBlanks(key);
-    for (const ProfileValue &v : ProfileSectionValues(file, section))
-        if (ProfileNamesEqual(v.name, want))
+    const QStringView want = trimProfileBlanks(key);
+    for (const ProfileValue &v : profileSectionValues(file, section))
+        if (profileNamesEqual(v.name, want))
             return v.value;
     return std::nullopt;
 }
 
-QString CheckStorable(const QString &section, const QString &key, const QString &value)
+QString checkStorable(const QString &section, const QString &key, const QString &value)
 {
     const auto hasBreak = [](const QString &s) { return s.contains(u'\r') || s.contains(u'\n'); };
     if (hasBreak(section) || hasBreak(key) || hasBreak(value))
         return QStringLiteral("改行を含む文字列は保存できません。");
     if (key.contains(u'='))
         return QStringLiteral("名前に \"=\" を含めることはできません。");
-    const QStringView k = TrimProfileBlanks(key);
+    const QStringView k = trimProfileBlanks(key);
     if (!k.isEmpty() && k.front() == u'[')
         return QStringLiteral("名前を \"[\" で始めることはできません。");
     return QString();
@@ -245,67 +245,67 @@ namespace {
 // few code page 932 byte runs pass for UTF-8, and such text cannot be
 // written there unambiguously. That holds for UTF-8 lines too, in a file
 // that a line valid in neither encoding keeps from being UTF-8 throughout.
-bool ReadsBack(const TextFile &file, const QByteArray &line, QStringView text)
+bool readsBack(const TextFile &file, const QByteArray &line, QStringView text)
 {
     if (file.encoding() != FileEncoding::Legacy)
         return true;
-    return DecodeLine(line.constData(), line.size(),
-                      ClassifyLegacyLine(line.constData(), line.size()))
+    return decodeLine(line.constData(), line.size(),
+                      classifyLegacyLine(line.constData(), line.size()))
         == text;
 }
 
 } // namespace
 
-std::optional<QByteArray> EncodeNewLine(const TextFile &file, QStringView text, bool forceUtf8)
+std::optional<QByteArray> encodeNewLine(const TextFile &file, QStringView text, bool forceUtf8)
 {
-    std::optional<QByteArray> bytes = EncodeLine(text, WriteCodec(file, forceUtf8));
-    if (bytes && !ReadsBack(file, *bytes, text))
+    std::optional<QByteArray> bytes = encodeLine(text, writeCodec(file, forceUtf8));
+    if (bytes && !readsBack(file, *bytes, text))
         return std::nullopt;
     return bytes;
 }
 
-std::optional<Splice> RewriteLineValue(const TextFile &file, const LineSpan &line, qsizetype equals,
+std::optional<Splice> rewriteLineValue(const TextFile &file, const LineSpan &line, qsizetype equals,
                                        QStringView value, bool forceUtf8)
 {
-    const LineCodec codec = WriteCodec(file, forceUtf8);
+    const LineCodec codec = writeCodec(file, forceUtf8);
     const LineCodec lineCodec = file.codecOf(line);
     const qsizetype valueStart = line.start + (equals + 1) * file.unitSize();
     const qsizetype lineEnd = line.start + line.size;
     const QString keyPart = file.text(line.start, valueStart - line.start, lineCodec);
     if (lineCodec == codec) {
-        const std::optional<QByteArray> bytes = EncodeLine(value, codec);
+        const std::optional<QByteArray> bytes = encodeLine(value, codec);
         if (!bytes)
             return std::nullopt;
         const QByteArray whole = file.bytes().mid(line.start, valueStart - line.start) + *bytes;
-        if (!ReadsBack(file, whole, keyPart + value.toString()))
+        if (!readsBack(file, whole, keyPart + value.toString()))
             return std::nullopt;
         return Splice{valueStart, lineEnd, *bytes};
     }
     // A line of another encoding (a UTF-8 line in a code page 932 file) is
     // written whole in the file's encoding, so that it reads as one.
     const std::optional<QByteArray> bytes
-        = EncodeNewLine(file, keyPart + value.toString(), forceUtf8);
+        = encodeNewLine(file, keyPart + value.toString(), forceUtf8);
     if (!bytes)
         return std::nullopt;
     return Splice{line.start, lineEnd, *bytes};
 }
 
-ProfileEdit ProfileSetValues(const TextFile &file, const QString &section,
+ProfileEdit profileSetValues(const TextFile &file, const QString &section,
                              const QList<ProfileValue> &values, bool forceUtf8)
 {
     ProfileEdit edit;
-    const SectionScan scan = ScanSection(file, section);
+    const SectionScan scan = scanSection(file, section);
     const QByteArray eol = file.lineEnd();
     QByteArray added;
     for (const ProfileValue &v : values) {
-        const QStringView want = TrimProfileBlanks(v.name);
+        const QStringView want = trimProfileBlanks(v.name);
         const auto hit
             = std::find_if(scan.keys.cbegin(), scan.keys.cend(), [&](const SectionScan::Key &k) {
-                  return ProfileNamesEqual(k.name, want);
+                  return profileNamesEqual(k.name, want);
               });
         if (hit != scan.keys.cend()) {
             const std::optional<Splice> s
-                = RewriteLineValue(file, hit->line, hit->equals, v.value, forceUtf8);
+                = rewriteLineValue(file, hit->line, hit->equals, v.value, forceUtf8);
             if (!s) {
                 edit.needsUtf8 = true;
                 return edit;
@@ -314,7 +314,7 @@ ProfileEdit ProfileSetValues(const TextFile &file, const QString &section,
             continue;
         }
         const std::optional<QByteArray> line
-            = EncodeNewLine(file, QString(v.name + u'=' + v.value), forceUtf8);
+            = encodeNewLine(file, QString(v.name + u'=' + v.value), forceUtf8);
         if (!line) {
             edit.needsUtf8 = true;
             return edit;
@@ -329,7 +329,7 @@ ProfileEdit ProfileSetValues(const TextFile &file, const QString &section,
         return edit;
     }
     const std::optional<QByteArray> header
-        = EncodeNewLine(file, QString(u'[' + section + u']'), forceUtf8);
+        = encodeNewLine(file, QString(u'[' + section + u']'), forceUtf8);
     if (!header) {
         edit.needsUtf8 = true;
         return edit;
@@ -342,13 +342,13 @@ ProfileEdit ProfileSetValues(const TextFile &file, const QString &section,
     return edit;
 }
 
-ProfileEdit ProfileRemoveKey(const TextFile &file, const QString &section, const QString &key)
+ProfileEdit profileRemoveKey(const TextFile &file, const QString &section, const QString &key)
 {
     ProfileEdit edit;
-    const QStringView want = TrimProfileBlanks(key);
-    const SectionScan scan = ScanSection(file, section);
+    const QStringView want = trimProfileBlanks(key);
+    const SectionScan scan = scanSection(file, section);
     for (const SectionScan::Key &k : scan.keys) {
-        if (ProfileNamesEqual(k.name, want)) {
+        if (profileNamesEqual(k.name, want)) {
             edit.splices.push_back(Splice{k.line.start, k.line.end(), {}});
             break;
         }
@@ -356,7 +356,7 @@ ProfileEdit ProfileRemoveKey(const TextFile &file, const QString &section, const
     return edit;
 }
 
-QString WithoutTrailingSpaces(QString text)
+QString withoutTrailingSpaces(QString text)
 {
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char(' '))

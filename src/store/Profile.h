@@ -23,11 +23,11 @@ struct ProfileValue {
 };
 
 // Profile-function whitespace: tab, LF, VT, FF, CR, space and ^Z.
-bool IsProfileBlank(char16_t c);
-QStringView TrimProfileBlanks(QStringView text);
+bool isProfileBlank(char16_t c);
+QStringView trimProfileBlanks(QStringView text);
 // Names match without regard to the case of ASCII letters; other characters
 // must be equal.
-bool ProfileNamesEqual(QStringView a, QStringView b);
+bool profileNamesEqual(QStringView a, QStringView b);
 
 // What a line is to the profile functions.
 struct ProfileLine {
@@ -36,13 +36,13 @@ struct ProfileLine {
     QStringView name; // the header's or key's name, trimmed
     qsizetype equals = -1; // the key line's first "="
 };
-ProfileLine ParseProfileLine(QStringView line);
+ProfileLine parseProfileLine(QStringView line);
 // The value of a key line, trimmed and without one pair of outer quotes.
-QString ProfileValueOf(QStringView line, qsizetype equals);
+QString profileValueOf(QStringView line, qsizetype equals);
 
 // The integer rule of GetPrivateProfileInt: blanks, an optional sign, decimal
 // digits up to the first other character, 32-bit wrap-around; no digit gives 0.
-int ParseProfileInt(QStringView text);
+int parseProfileInt(QStringView text);
 
 // Reads one section's keys from a file's lines as they are fed in order,
 // decoding only headers and the lines of that section.
@@ -59,16 +59,16 @@ private:
     QList<ProfileValue> m_values;
 };
 
-QList<ProfileValue> ProfileSectionValues(const TextFile &file, const QString &section);
+QList<ProfileValue> profileSectionValues(const TextFile &file, const QString &section);
 // The value of the first `key` in `section`; nullopt when the section or the
 // key is missing.
-std::optional<QString> LookUpProfileValue(const TextFile &file, const QString &section,
+std::optional<QString> lookUpProfileValue(const TextFile &file, const QString &section,
                                           const QString &key);
 
 // Why a name or value cannot be stored, or empty when it can: a line break
 // would tear the line, and "=" in a key or "[" before it would change what
 // the line means when read back.
-QString CheckStorable(const QString &section, const QString &key, const QString &value);
+QString checkStorable(const QString &section, const QString &key, const QString &value);
 
 // A change of a file as byte splices, or why it cannot be made as asked.
 struct ProfileEdit {
@@ -81,25 +81,25 @@ struct ProfileEdit {
 // last filled line, a missing section added at the end of the file. Every
 // other byte stays. New lines take the file's first line end. `forceUtf8`
 // writes changed lines as UTF-8 (a file converted on the user's word).
-ProfileEdit ProfileSetValues(const TextFile &file, const QString &section,
+ProfileEdit profileSetValues(const TextFile &file, const QString &section,
                              const QList<ProfileValue> &values, bool forceUtf8 = false);
 // Removes the whole line of the first `key` in `section`; no splice when absent.
-ProfileEdit ProfileRemoveKey(const TextFile &file, const QString &section, const QString &key);
+ProfileEdit profileRemoveKey(const TextFile &file, const QString &section, const QString &key);
 
 // The splice that replaces everything after a line's first "=" (at code
 // unit `equals`) by `value`, in the file's encoding, keeping the key's bytes
 // when the line is in that encoding already. nullopt: a code page 932 file
 // cannot hold it.
-std::optional<Splice> RewriteLineValue(const TextFile &file, const LineSpan &line, qsizetype equals,
+std::optional<Splice> rewriteLineValue(const TextFile &file, const LineSpan &line, qsizetype equals,
                                        QStringView value, bool forceUtf8);
 // Text as a new line of `file`, in its encoding (nullopt as above).
-std::optional<QByteArray> EncodeNewLine(const TextFile &file, QStringView text, bool forceUtf8);
+std::optional<QByteArray> encodeNewLine(const TextFile &file, QStringView text, bool forceUtf8);
 
 // The first code unit of a line that is not a blank (its length when none).
-qsizetype FirstNonBlank(const TextFile &file, const LineSpan &line);
+qsizetype firstNonBlank(const TextFile &file, const LineSpan &line);
 
 // The text without its trailing ASCII spaces (leading ones stay): how typed
 // titles and comments and the values read from the file are tidied.
-QString WithoutTrailingSpaces(QString text);
+QString withoutTrailingSpaces(QString text);
 
 } // namespace zentora::store

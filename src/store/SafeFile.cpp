@@ -1,6 +1,6 @@
 #include "store/SafeFile.h"
 
-#include "store/StoreLog.h"
+#include "store/Logging.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,9 +20,9 @@ namespace zentora::store {
 
 namespace {
 
-WriteResult Failure(int err)
+WriteResult failure(int err)
 {
-    return WriteFailure(ReasonText(err));
+    return writeFailure(reasonText(err));
 }
 
 // Closes the descriptor and, unless released, removes the temporary file.
@@ -77,7 +77,7 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, const char *data, qsizetype size)
+bool writeAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size_t(size));
@@ -94,7 +94,7 @@ bool WriteAll(int fd, const char *data, qsizetype size)
 
 // The file a path finally names, following symbolic links; the path itself
 // when it does not exist yet.
-QString FinalTarget(const QString &path)
+QString finalTarget(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isSymLink()) {
@@ -109,7 +109,7 @@ QString FinalTarget(const QString &path)
 
 // mkpath does not say why it failed: repeat the first step that failed to
 // learn the system's reason.
-int MakePathError(const QString &folder)
+int makePathError(const QString &folder)
 {
     QString existing = folder;
     QString child;
@@ -127,14 +127,14 @@ int MakePathError(const QString &folder)
     return errno;
 }
 
-QByteArray TempPrefix(const QFileInfo &target)
+QByteArray tempPrefix(const QFileInfo &target)
 {
     return "." + QFile::encodeName(target.fileName()) + ".tmp-";
 }
 
 } // namespace
 
-QString ReasonText(int err)
+QString reasonText(int err)
 {
     switch (err) {
     case EACCES:
@@ -167,7 +167,7 @@ QString ReasonText(int err)
         .arg(QString::fromLocal8Bit(std::strerror(err)));
 }
 
-ReadResult ReadSettingsFile(const QString &path)
+ReadResult readSettingsFile(const QString &path)
 {
     ReadResult r;
     if (path.isEmpty())
@@ -181,17 +181,17 @@ ReadResult ReadSettingsFile(const QString &path)
         if (errno == ENOENT || errno == ENOTDIR)
             return r;
         r.exists = true;
-        r.error = ReasonText(errno);
+        r.error = reasonText(errno);
         return r;
     }
     r.exists = true;
     struct stat st { };
     if (::fstat(fd.get(), &st) != 0) {
-        r.error = ReasonText(errno);
+        r.error = reasonText(errno);
         return r;
     }
     if (S_ISDIR(st.st_mode)) {
-        r.error = ReasonText(EISDIR);
+        r.error = reasonText(EISDIR);
         return r;
     }
     if (!S_ISREG(st.st_mode)) {
@@ -219,7 +219,7 @@ ReadResult ReadSettingsFile(const QString &path)
             if (more < 0) {
                 if (errno == EINTR)
                     continue;
-                r.error = ReasonText(errno);
+                r.error = reasonText(errno);
                 return r;
             }
             if (more == 0)
@@ -239,7 +239,7 @@ ReadResult ReadSettingsFile(const QString &path)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            r.error = ReasonText(errno);
+            r.error = reasonText(errno);
             return r;
         }
         if (n == 0)
@@ -253,7 +253,7 @@ ReadResult ReadSettingsFile(const QString &path)
     return r;
 }
 
-std::optional<bool> SettingsFileHolds(const QString &path, const QByteArray &bytes)
+std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &bytes)
 {
     const Descriptor fd(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -285,59 +285,59 @@ std::optional<bool> SettingsFileHolds(const QString &path, const QByteArray &byt
     }
 }
 
-WriteResult WriteFileAtomically(const QString &path, const QByteArray &data)
+WriteResult writeFileAtomically(const QString &path, const QByteArray &data)
 {
     if (path.isEmpty())
-        return Failure(ENOENT);
-    const QString target = FinalTarget(path);
+        return failure(ENOENT);
+    const QString target = finalTarget(path);
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder))
-        return Failure(MakePathError(folder));
+        return failure(makePathError(folder));
 
     const QByteArray targetName = QFile::encodeName(target);
     struct stat old { };
     const bool hadOld = ::stat(targetName.constData(), &old) == 0;
     if (hadOld) {
         if (S_ISDIR(old.st_mode))
-            return Failure(EISDIR);
+            return failure(EISDIR);
         // Replacing it would succeed, since the folder is writable; but a
         // file its owner made read-only is not ours to replace.
         if ((old.st_mode & 0222) == 0 || ::access(targetName.constData(), W_OK) != 0)
-            return WriteFailure(QStringLiteral("ファイルが読み取り専用です。"));
+            return writeFailure(QStringLiteral("ファイルが読み取り専用です。"));
     }
 
     int fd = -1;
     QByteArray tempName;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tempName = QFile::encodeName(folder) + '/' + TempPrefix(info)
+        tempName = QFile::encodeName(folder) + '/' + tempPrefix(info)
             + QByteArray::number(QRandomGenerator::global()->generate(), 16);
         // 0666 less the umask, like any new file; an old file's mode follows.
         fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
-            return Failure(errno);
+            return failure(errno);
     }
     if (fd < 0)
-        return Failure(EEXIST);
+        return failure(EEXIST);
     TempFile temp(fd, tempName);
 
     if (hadOld) {
         if (::fchmod(temp.fd(), old.st_mode & 07777) != 0)
-            return Failure(errno);
+            return failure(errno);
         if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
             // Keeping the owner is only possible for root; otherwise the
             // new file is ours, as any editor's would be.
             [[maybe_unused]] const int ignored = ::fchown(temp.fd(), old.st_uid, old.st_gid);
         }
     }
-    if (!WriteAll(temp.fd(), data.constData(), data.size()))
-        return Failure(errno);
+    if (!writeAll(temp.fd(), data.constData(), data.size()))
+        return failure(errno);
     if (::fsync(temp.fd()) != 0)
-        return Failure(errno);
+        return failure(errno);
     if (temp.close() != 0)
-        return Failure(errno);
+        return failure(errno);
     if (::rename(temp.name().constData(), targetName.constData()) != 0)
-        return Failure(errno);
+        return failure(errno);
     temp.release();
 
     // Make the rename itself durable.
@@ -352,29 +352,29 @@ namespace {
 
 class Disk final : public FileAccess {
 public:
-    ReadResult read(const QString &path) override { return ReadSettingsFile(path); }
+    ReadResult read(const QString &path) override { return readSettingsFile(path); }
     std::optional<bool> holds(const QString &path, const QByteArray &bytes) override
     {
-        return SettingsFileHolds(path, bytes);
+        return settingsFileHolds(path, bytes);
     }
     WriteResult replace(const QString &path, const QByteArray &data) override
     {
-        return WriteFileAtomically(path, data);
+        return writeFileAtomically(path, data);
     }
 };
 
 } // namespace
 
-FileAccess &DiskFiles()
+FileAccess &diskFiles()
 {
     static Disk disk;
     return disk;
 }
 
-void RemoveStaleTemporaries(const QString &path)
+void removeStaleTemporaries(const QString &path)
 {
-    const QFileInfo info(FinalTarget(path));
-    const QByteArray prefix = TempPrefix(info);
+    const QFileInfo info(finalTarget(path));
+    const QByteArray prefix = tempPrefix(info);
     QDir folder(info.absolutePath());
     const QStringList stale = folder.entryList({QFile::decodeName(prefix) + u'*'},
                                                QDir::Files | QDir::Hidden | QDir::System);
@@ -408,10 +408,10 @@ FileLock::~FileLock()
 FileLock::Attempt FileLock::acquire(const QString &path, int timeoutMs)
 {
     Attempt attempt;
-    const QFileInfo info(FinalTarget(path));
+    const QFileInfo info(finalTarget(path));
     const QString folder = info.absolutePath();
     if (!QDir().mkpath(folder)) {
-        attempt.reason = ReasonText(MakePathError(folder));
+        attempt.reason = reasonText(makePathError(folder));
         return attempt;
     }
     const QByteArray lockName
@@ -420,7 +420,7 @@ FileLock::Attempt FileLock::acquire(const QString &path, int timeoutMs)
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
-        attempt.reason = ReasonText(errno);
+        attempt.reason = reasonText(errno);
         return attempt;
     }
     QElapsedTimer waited;
@@ -431,7 +431,7 @@ FileLock::Attempt FileLock::acquire(const QString &path, int timeoutMs)
             return attempt;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
-            attempt.reason = ReasonText(errno);
+            attempt.reason = reasonText(errno);
             break;
         }
         if (waited.elapsed() >= timeoutMs) {

@@ -15,7 +15,7 @@ struct [[nodiscard]] WriteResult {
     explicit operator bool() const { return ok; }
 };
 
-inline WriteResult WriteFailure(QString reason)
+inline WriteResult writeFailure(QString reason)
 {
     return WriteResult{false, std::move(reason)};
 }
@@ -32,7 +32,7 @@ struct ReadResult {
 
 // Reads a whole settings file. Only a regular file is read (a FIFO or a device
 // in its place is refused without blocking), and only up to kMaxSettingsBytes.
-ReadResult ReadSettingsFile(const QString &path);
+ReadResult readSettingsFile(const QString &path);
 
 // Replaces the file's contents so that a crash at any moment leaves either the
 // old file or the new one: the data goes to a temporary file in the same
@@ -40,7 +40,7 @@ ReadResult ReadSettingsFile(const QString &path);
 // permissions it takes. A symbolic link is followed, so the link stays. The
 // folder is created when missing. A file the user made read-only is not
 // replaced: that is a failed write.
-WriteResult WriteFileAtomically(const QString &path, const QByteArray &data);
+WriteResult writeFileAtomically(const QString &path, const QByteArray &data);
 
 // Where the catalogue reads and replaces its file: the functions above, or a
 // stand-in that makes writes fail on purpose in the tests.
@@ -62,10 +62,10 @@ public:
 };
 
 // Whether the settings file holds exactly `bytes`, compared a piece at a time.
-std::optional<bool> SettingsFileHolds(const QString &path, const QByteArray &bytes);
+std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &bytes);
 
-// ReadSettingsFile and WriteFileAtomically; it holds no state.
-FileAccess &DiskFiles();
+// readSettingsFile and writeFileAtomically; it holds no state.
+FileAccess &diskFiles();
 
 // Held while a writer reads, changes and replaces the file, so that two
 // programs writing at once never lose each other's changes: an advisory lock
@@ -98,9 +98,9 @@ struct FileLock::Attempt {
 
 // Temporary files of our naming left behind by a writer that was killed
 // mid-write. Only to be called while holding the file's lock.
-void RemoveStaleTemporaries(const QString &path);
+void removeStaleTemporaries(const QString &path);
 
 // The reason for a system error number, in the user's words.
-QString ReasonText(int errorNumber);
+QString reasonText(int errorNumber);
 
 } // namespace zentora::store

@@ -4,7 +4,7 @@ namespace zentora::store {
 
 namespace {
 
-char16_t HiraganaToKatakana(char16_t c)
+char16_t hiraganaToKatakana(char16_t c)
 {
     if ((c >= 0x3041 && c <= 0x3096) || c == 0x309D || c == 0x309E)
         return char16_t(c + 0x60);
@@ -13,17 +13,17 @@ char16_t HiraganaToKatakana(char16_t c)
 
 } // namespace
 
-QString FoldForSearch(QStringView text)
+QString foldForSearch(QStringView text)
 {
     // Compatibility composition turns half-width katakana (with their voicing
     // marks) and full-width letters into the common forms.
     QString out = text.toString().normalized(QString::NormalizationForm_KC);
     for (QChar &c : out)
-        c = QChar(HiraganaToKatakana(c.unicode()));
+        c = QChar(hiraganaToKatakana(c.unicode()));
     return out.toCaseFolded();
 }
 
-char16_t SearchBaseOf(QStringView text)
+char16_t searchBaseOf(QStringView text)
 {
     if (text.isEmpty())
         return 0;
@@ -33,16 +33,16 @@ char16_t SearchBaseOf(QStringView text)
     const QString decomposed = text.first(n).toString().normalized(QString::NormalizationForm_KD);
     if (decomposed.isEmpty())
         return 0;
-    return QChar::toCaseFolded(HiraganaToKatakana(decomposed[0].unicode()));
+    return QChar::toCaseFolded(hiraganaToKatakana(decomposed[0].unicode()));
 }
 
-bool TitleStartsWith(QStringView title, const QString &foldedTyped, char16_t typedBase)
+bool titleStartsWith(QStringView title, const QString &foldedTyped, char16_t typedBase)
 {
     if (foldedTyped.isEmpty())
         return true;
-    if (SearchBaseOf(title) != typedBase)
+    if (searchBaseOf(title) != typedBase)
         return false;
-    return FoldForSearch(title).startsWith(foldedTyped);
+    return foldForSearch(title).startsWith(foldedTyped);
 }
 
 } // namespace zentora::store

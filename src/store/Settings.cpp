@@ -13,24 +13,24 @@ constexpr int kBuffer = 254;
 
 using SystemKeys = QList<ProfileValue>;
 
-std::optional<QString> Find(const SystemKeys &keys, const QString &key)
+std::optional<QString> find(const SystemKeys &keys, const QString &key)
 {
     for (const ProfileValue &e : keys)
-        if (ProfileNamesEqual(e.name, key))
+        if (profileNamesEqual(e.name, key))
             return e.value;
     return std::nullopt;
 }
 
-QString ReadText(const QString &key, const QString &defaultValue, const SystemKeys &keys)
+QString readText(const QString &key, const QString &defaultValue, const SystemKeys &keys)
 {
-    const std::optional<QString> found = Find(keys, key);
-    return WithoutTrailingSpaces((found ? *found : defaultValue).left(kBuffer - 1));
+    const std::optional<QString> found = find(keys, key);
+    return withoutTrailingSpaces((found ? *found : defaultValue).left(kBuffer - 1));
 }
 
-int ReadInt(const QString &key, int defaultValue, const SystemKeys &keys)
+int readInt(const QString &key, int defaultValue, const SystemKeys &keys)
 {
-    const std::optional<QString> found = Find(keys, key);
-    return found ? ParseProfileInt(*found) : defaultValue;
+    const std::optional<QString> found = find(keys, key);
+    return found ? parseProfileInt(*found) : defaultValue;
 }
 
 int Dimension(int value, int defaultValue, int screenTwips)
@@ -42,33 +42,33 @@ int Dimension(int value, int defaultValue, int screenTwips)
     return value;
 }
 
-bool IsColourValue(qint64 v)
+bool isColourValue(qint64 v)
 {
     // RGB values, and the system colours 0x80000000 + index (index 0 to 24).
     return (v >= 0 && v <= 0xFFFFFF)
         || (v >= qint64(qint32(0x80000000)) && v <= qint64(qint32(0x80000018)));
 }
 
-std::optional<qint32> ReadColour(const QString &key, const SystemKeys &text)
+std::optional<qint32> readColour(const QString &key, const SystemKeys &text)
 {
-    const QString value = ReadText(key, QStringLiteral("x"), text).toLower();
+    const QString value = readText(key, QStringLiteral("x"), text).toLower();
     if (value == u"x")
         return std::nullopt;
-    const double number = ParseLeadingNumber(value);
+    const double number = parseLeadingNumber(value);
     // Rounds half to even, as the conversion to a 32-bit integer always did.
     const double rounded = std::nearbyint(number);
     if (!(rounded >= double(std::numeric_limits<qint32>::min())
           && rounded <= double(std::numeric_limits<qint32>::max())))
         return std::nullopt;
     const qint64 v = qint64(rounded);
-    if (!IsColourValue(v))
+    if (!isColourValue(v))
         return std::nullopt;
     return qint32(v);
 }
 
 } // namespace
 
-double ParseLeadingNumber(QStringView text)
+double parseLeadingNumber(QStringView text)
 {
     qsizetype i = 0;
     while (i < text.size() && (text[i] == u' ' || text[i] == u'\t'))
@@ -95,31 +95,31 @@ double ParseLeadingNumber(QStringView text)
     return ok ? v : 0;
 }
 
-StoredSettings ReadStoredSettings(const QList<ProfileValue> &text, int screenWidthTwips,
+StoredSettings readStoredSettings(const QList<ProfileValue> &text, int screenWidthTwips,
                                   int screenHeightTwips)
 {
     StoredSettings s;
-    s.widthTwips = Dimension(ReadInt(QStringLiteral("Width"), 6000, text), 6000, screenWidthTwips);
+    s.widthTwips = Dimension(readInt(QStringLiteral("Width"), 6000, text), 6000, screenWidthTwips);
     s.heightTwips
-        = Dimension(ReadInt(QStringLiteral("Height"), 3000, text), 3000, screenHeightTwips);
+        = Dimension(readInt(QStringLiteral("Height"), 3000, text), 3000, screenHeightTwips);
     s.optionSave
-        = ReadText(QStringLiteral("OptionSave"), QStringLiteral("Yes"), text).toLower() != u"no";
-    const QString face = ReadText(QStringLiteral("FontName"), QStringLiteral("x"), text);
+        = readText(QStringLiteral("OptionSave"), QStringLiteral("Yes"), text).toLower() != u"no";
+    const QString face = readText(QStringLiteral("FontName"), QStringLiteral("x"), text);
     if (face != u"x" && !face.isEmpty())
         s.fontName = face;
-    const int size = ReadInt(QStringLiteral("FontSize"), 0, text);
+    const int size = readInt(QStringLiteral("FontSize"), 0, text);
     if (size > 0)
         s.fontSize = size;
-    s.bold = ReadInt(QStringLiteral("FontBold"), 0, text) != 0;
-    s.italic = ReadInt(QStringLiteral("FontItalic"), 0, text) != 0;
-    s.underline = ReadInt(QStringLiteral("FontUnderline"), 0, text) != 0;
-    s.strikethru = ReadInt(QStringLiteral("FontStrikethru"), 0, text) != 0;
-    s.foreColor = ReadColour(QStringLiteral("ForeColor"), text);
-    s.backColor = ReadColour(QStringLiteral("BackColor"), text);
+    s.bold = readInt(QStringLiteral("FontBold"), 0, text) != 0;
+    s.italic = readInt(QStringLiteral("FontItalic"), 0, text) != 0;
+    s.underline = readInt(QStringLiteral("FontUnderline"), 0, text) != 0;
+    s.strikethru = readInt(QStringLiteral("FontStrikethru"), 0, text) != 0;
+    s.foreColor = readColour(QStringLiteral("ForeColor"), text);
+    s.backColor = readColour(QStringLiteral("BackColor"), text);
     return s;
 }
 
-QString FormatDecimal(double value)
+QString formatDecimal(double value)
 {
     if (!std::isfinite(value))
         return QStringLiteral("0");
@@ -135,14 +135,14 @@ QString FormatDecimal(double value)
     return text;
 }
 
-QList<ProfileValue> SettingsValues(const ListSettings &list)
+QList<ProfileValue> settingsValues(const ListSettings &list)
 {
     const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
     return {
         {QStringLiteral("Width"), QString::number(list.widthTwips)},
         {QStringLiteral("Height"), QString::number(list.heightTwips)},
         {QStringLiteral("FontName"), list.fontName},
-        {QStringLiteral("FontSize"), FormatDecimal(list.fontSize)},
+        {QStringLiteral("FontSize"), formatDecimal(list.fontSize)},
         {QStringLiteral("FontBold"), flag(list.bold)},
         {QStringLiteral("FontItalic"), flag(list.italic)},
         {QStringLiteral("FontUnderline"), flag(list.underline)},
@@ -152,7 +152,7 @@ QList<ProfileValue> SettingsValues(const ListSettings &list)
     };
 }
 
-ProfileValue OptionSaveValue(bool saveOnExit)
+ProfileValue optionSaveValue(bool saveOnExit)
 {
     return {QStringLiteral("OptionSave"),
             saveOnExit ? QStringLiteral("Yes") : QStringLiteral("No")};

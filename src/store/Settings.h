@@ -33,7 +33,7 @@ struct StoredSettings {
 // What the System section's keys ask for, as read with the file. A width or
 // height below 0 or beyond 20 times the screen's (given in twips), or an empty
 // face name, falls back to the default.
-StoredSettings ReadStoredSettings(const QList<ProfileValue> &system, int screenWidthTwips,
+StoredSettings readStoredSettings(const QList<ProfileValue> &system, int screenWidthTwips,
                                   int screenHeightTwips);
 
 // The list's current properties, as the exit saves them.
@@ -49,13 +49,13 @@ struct ListSettings {
 
 // Width, Height, FontName, FontSize, FontBold, FontItalic, FontUnderline,
 // FontStrikethru, ForeColor, BackColor, in that order, as they are written.
-QList<ProfileValue> SettingsValues(const ListSettings &list);
+QList<ProfileValue> settingsValues(const ListSettings &list);
 
 // The OptionSave key as its menu item writes it.
-ProfileValue OptionSaveValue(bool saveOnExit);
+ProfileValue optionSaveValue(bool saveOnExit);
 
 // "9.75", "12": a decimal number without trailing zeros.
-QString FormatDecimal(double value);
+QString formatDecimal(double value);
 
 } // namespace zentora::store
 
@@ -64,6 +64,6 @@ namespace zentora::store {
 // The numeric value at the start of a text, as a decimal number is read from
 // text: blanks, an optional sign, digits with an optional fraction; reading
 // stops at the first other character; no number gives 0.
-double ParseLeadingNumber(QStringView text);
+double parseLeadingNumber(QStringView text);
 
 } // namespace zentora::store

@@ -15,12 +15,12 @@ namespace {
 constexpr char16_t kNone = 0xFFFF; // no character for this code
 constexpr quint16 kNoCode = 0xFFFF; // no code for this character
 
-bool IsLeadByte(uchar b)
+bool isLeadByte(uchar b)
 {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
 }
 
-bool IsTrailByte(uchar b)
+bool isTrailByte(uchar b)
 {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
@@ -68,16 +68,16 @@ private:
             return char16_t(uchar(out[0]) | (uchar(out[1]) << 8));
         };
         for (int b = 0; b < 256; ++b) {
-            if (IsLeadByte(uchar(b)))
+            if (isLeadByte(uchar(b)))
                 continue;
             const char in = char(b);
             m_single[b] = convert(&in, 1);
         }
         for (int lead = 0x81; lead <= 0xFC; ++lead) {
-            if (!IsLeadByte(uchar(lead)))
+            if (!isLeadByte(uchar(lead)))
                 continue;
             for (int trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!IsTrailByte(uchar(trail)))
+                if (!isTrailByte(uchar(trail)))
                     continue;
                 const char in[2] = {char(lead), char(trail)};
                 const char16_t c = convert(in, 2);
@@ -114,7 +114,7 @@ private:
 // UTF-8 to text, keeping a U+FEFF at the start: QString::fromUtf8 drops it,
 // and a title or key that begins with one would read one way alone and
 // another within its line.
-QString Utf8ToText(const char *data, qsizetype size)
+QString utf8ToText(const char *data, qsizetype size)
 {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::ConvertInitialBom
@@ -124,7 +124,7 @@ QString Utf8ToText(const char *data, qsizetype size)
 
 } // namespace
 
-bool IsValidUtf8(const char *data, qsizetype size)
+bool isValidUtf8(const char *data, qsizetype size)
 {
     const auto *p = reinterpret_cast<const uchar *>(data);
     const uchar *end = p + size;
@@ -166,14 +166,14 @@ bool IsValidUtf8(const char *data, qsizetype size)
     return true;
 }
 
-bool IsValidCp932(const char *data, qsizetype size)
+bool isValidCp932(const char *data, qsizetype size)
 {
     const Cp932Table &t = Cp932Table::instance();
     for (qsizetype i = 0; i < size; ++i) {
         const uchar b = uchar(data[i]);
         if (b < 0x80)
             continue;
-        if (IsLeadByte(b)) {
+        if (isLeadByte(b)) {
             if (i + 1 >= size || t.pair(b, uchar(data[i + 1])) == kNone)
                 return false;
             ++i;
@@ -184,7 +184,7 @@ bool IsValidCp932(const char *data, qsizetype size)
     return true;
 }
 
-QString DecodeCp932(const char *data, qsizetype size)
+QString decodeCp932(const char *data, qsizetype size)
 {
     const Cp932Table &t = Cp932Table::instance();
     QString out(size, Qt::Uninitialized);
@@ -194,7 +194,7 @@ QString DecodeCp932(const char *data, qsizetype size)
         char16_t c;
         if (b < 0x80) {
             c = t.single(b) == kNone ? char16_t(b) : t.single(b);
-        } else if (IsLeadByte(b) && i + 1 < size && t.pair(b, uchar(data[i + 1])) != kNone) {
+        } else if (isLeadByte(b) && i + 1 < size && t.pair(b, uchar(data[i + 1])) != kNone) {
             c = t.pair(b, uchar(data[i + 1]));
             ++i;
         } else {
@@ -206,7 +206,7 @@ QString DecodeCp932(const char *data, qsizetype size)
     return out;
 }
 
-std::optional<QByteArray> EncodeCp932(QStringView text)
+std::optional<QByteArray> encodeCp932(QStringView text)
 {
     const Cp932Table &t = Cp932Table::instance();
     QByteArray out;
@@ -222,7 +222,7 @@ std::optional<QByteArray> EncodeCp932(QStringView text)
     return out;
 }
 
-LineCodec ClassifyLegacyLine(const char *data, qsizetype size)
+LineCodec classifyLegacyLine(const char *data, qsizetype size)
 {
     bool ascii = true;
     bool katakanaOnly = true;
@@ -236,22 +236,22 @@ LineCodec ClassifyLegacyLine(const char *data, qsizetype size)
     }
     if (ascii)
         return LineCodec::Utf8;
-    if (!IsValidUtf8(data, size))
+    if (!isValidUtf8(data, size))
         return LineCodec::Cp932;
     // Code page 932 is asked only where its answer counts, so that a UTF-8
     // catalogue never builds its table.
     if (!katakanaOnly)
         return LineCodec::Utf8;
-    return IsValidCp932(data, size) ? LineCodec::Cp932 : LineCodec::Utf8;
+    return isValidCp932(data, size) ? LineCodec::Cp932 : LineCodec::Utf8;
 }
 
-QString DecodeLine(const char *data, qsizetype size, LineCodec codec)
+QString decodeLine(const char *data, qsizetype size, LineCodec codec)
 {
     switch (codec) {
     case LineCodec::Utf8:
-        return Utf8ToText(data, size);
+        return utf8ToText(data, size);
     case LineCodec::Cp932:
-        return DecodeCp932(data, size);
+        return decodeCp932(data, size);
     case LineCodec::Utf16: {
         QString out(size / 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < size / 2; ++i)
@@ -262,13 +262,13 @@ QString DecodeLine(const char *data, qsizetype size, LineCodec codec)
     return QString();
 }
 
-std::optional<QByteArray> EncodeLine(QStringView text, LineCodec codec)
+std::optional<QByteArray> encodeLine(QStringView text, LineCodec codec)
 {
     switch (codec) {
     case LineCodec::Utf8:
         return text.toUtf8();
     case LineCodec::Cp932:
-        return EncodeCp932(text);
+        return encodeCp932(text);
     case LineCodec::Utf16: {
         QByteArray out(text.size() * 2, Qt::Uninitialized);
         for (qsizetype i = 0; i < text.size(); ++i)
@@ -279,14 +279,14 @@ std::optional<QByteArray> EncodeLine(QStringView text, LineCodec codec)
     return std::nullopt;
 }
 
-QString DecodeSettingsBytes(const QByteArray &data)
+QString decodeSettingsBytes(const QByteArray &data)
 {
     if (data.startsWith(QByteArrayView(kUtf16Mark, kUtf16MarkSize)))
-        return DecodeLine(data.constData() + kUtf16MarkSize, data.size() - kUtf16MarkSize,
+        return decodeLine(data.constData() + kUtf16MarkSize, data.size() - kUtf16MarkSize,
                           LineCodec::Utf16);
     if (data.startsWith(QByteArrayView(kUtf8Mark, kUtf8MarkSize)))
-        return Utf8ToText(data.constData() + kUtf8MarkSize, data.size() - kUtf8MarkSize);
-    if (IsValidUtf8(data))
+        return utf8ToText(data.constData() + kUtf8MarkSize, data.size() - kUtf8MarkSize);
+    if (isValidUtf8(data))
         return QString::fromUtf8(data);
     // Line by line: CR and LF never occur inside a character of either
     // encoding, so the bytes split into the same lines as the text.
@@ -298,7 +298,7 @@ QString DecodeSettingsBytes(const QByteArray &data)
         if (i < n && data[i] != '\n' && data[i] != '\r')
             continue;
         const char *line = data.constData() + start;
-        out += DecodeLine(line, i - start, ClassifyLegacyLine(line, i - start));
+        out += decodeLine(line, i - start, classifyLegacyLine(line, i - start));
         if (i < n)
             out += QChar(data[i]);
         start = i + 1;

@@ -21,39 +21,39 @@ enum class LineCodec : quint8 {
     Utf16, // little-endian
 };
 
-bool IsValidUtf8(const char *data, qsizetype size);
-inline bool IsValidUtf8(const QByteArray &data)
+bool isValidUtf8(const char *data, qsizetype size);
+inline bool isValidUtf8(const QByteArray &data)
 {
-    return IsValidUtf8(data.constData(), data.size());
+    return isValidUtf8(data.constData(), data.size());
 }
 
 // Every byte sequence of `data` is a character of code page 932.
-bool IsValidCp932(const char *data, qsizetype size);
+bool isValidCp932(const char *data, qsizetype size);
 
 // Code page 932 to text. A byte that is not code page 932 gives one U+FFFD,
 // so arbitrary input always decodes.
-QString DecodeCp932(const char *data, qsizetype size);
-inline QString DecodeCp932(const QByteArray &data)
+QString decodeCp932(const char *data, qsizetype size);
+inline QString decodeCp932(const QByteArray &data)
 {
-    return DecodeCp932(data.constData(), data.size());
+    return decodeCp932(data.constData(), data.size());
 }
 // Text to code page 932; empty when some character has no code of its own in
 // it (one that decodes back to the same character).
-std::optional<QByteArray> EncodeCp932(QStringView text);
+std::optional<QByteArray> encodeCp932(QStringView text);
 
 // The codec a line of a file that is not UTF-8 as a whole is best read with.
 // Lines from the program's Windows days are code page 932; a line that is
 // valid UTF-8 and not code page 932 came from a UTF-8 editor. A line valid in
 // both is UTF-8 unless every byte above 0x7F lies in A1-DF, where two
 // half-width katakana can pass for one UTF-8 character.
-LineCodec ClassifyLegacyLine(const char *data, qsizetype size);
+LineCodec classifyLegacyLine(const char *data, qsizetype size);
 
-QString DecodeLine(const char *data, qsizetype size, LineCodec codec);
-std::optional<QByteArray> EncodeLine(QStringView text, LineCodec codec);
+QString decodeLine(const char *data, qsizetype size, LineCodec codec);
+std::optional<QByteArray> encodeLine(QStringView text, LineCodec codec);
 
 // The whole file as text, without its byte-order mark: UTF-16 with its mark,
-// UTF-8 when valid (or marked), otherwise each line read as ClassifyLegacyLine
+// UTF-8 when valid (or marked), otherwise each line read as classifyLegacyLine
 // decides.
-QString DecodeSettingsBytes(const QByteArray &data);
+QString decodeSettingsBytes(const QByteArray &data);
 
 } // namespace zentora::store

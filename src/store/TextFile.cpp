@@ -16,7 +16,7 @@ TextFile::TextFile(QByteArray bytes)
         m_encoding = FileEncoding::Utf8; // marked UTF-8 is UTF-8 whatever follows
         m_bodyStart = kUtf8MarkSize;
     } else {
-        m_encoding = IsValidUtf8(m_bytes) ? FileEncoding::Utf8 : FileEncoding::Legacy;
+        m_encoding = isValidUtf8(m_bytes) ? FileEncoding::Utf8 : FileEncoding::Legacy;
     }
 }
 
@@ -51,25 +51,25 @@ LineCodec TextFile::codecOf(const LineSpan &line) const
     case FileEncoding::Legacy:
         break;
     }
-    return ClassifyLegacyLine(m_bytes.constData() + line.start, line.size);
+    return classifyLegacyLine(m_bytes.constData() + line.start, line.size);
 }
 
 QString TextFile::text(qsizetype start, qsizetype size, LineCodec codec) const
 {
-    return DecodeLine(m_bytes.constData() + start, size, codec);
+    return decodeLine(m_bytes.constData() + start, size, codec);
 }
 
 std::optional<QByteArray> TextFile::encode(QStringView text) const
 {
     switch (m_encoding) {
     case FileEncoding::Utf8:
-        return EncodeLine(text, LineCodec::Utf8);
+        return encodeLine(text, LineCodec::Utf8);
     case FileEncoding::Utf16:
-        return EncodeLine(text, LineCodec::Utf16);
+        return encodeLine(text, LineCodec::Utf16);
     case FileEncoding::Legacy:
         break;
     }
-    return EncodeLine(text, LineCodec::Cp932);
+    return encodeLine(text, LineCodec::Cp932);
 }
 
 QByteArray TextFile::convertedToUtf8() const
@@ -86,15 +86,15 @@ QByteArray TextFile::convertedToUtf8() const
             const char *data = m_bytes.constData() + line.start;
             const LineCodec codec = codecOf(line);
             const bool decodes = codec == LineCodec::Utf16
-                || (codec == LineCodec::Utf8 ? IsValidUtf8(data, line.size)
-                                             : IsValidCp932(data, line.size));
+                || (codec == LineCodec::Utf8 ? isValidUtf8(data, line.size)
+                                             : isValidCp932(data, line.size));
             QByteArray utf8;
             if (decodes) {
                 const QString decoded = text(line);
                 utf8 = decoded.toUtf8();
                 if (mustReadBack
-                    && DecodeLine(utf8.constData(), utf8.size(),
-                                  ClassifyLegacyLine(utf8.constData(), utf8.size()))
+                    && decodeLine(utf8.constData(), utf8.size(),
+                                  classifyLegacyLine(utf8.constData(), utf8.size()))
                         != decoded)
                     utf8 = QByteArray(data, line.size);
             }
@@ -108,12 +108,12 @@ QByteArray TextFile::convertedToUtf8() const
         return out;
     };
     QByteArray out = convert(false);
-    if (!IsValidUtf8(out))
+    if (!isValidUtf8(out))
         out = convert(true);
     return out;
 }
 
-QByteArray ApplySplices(const QByteArray &old, std::vector<Splice> splices)
+QByteArray applySplices(const QByteArray &old, std::vector<Splice> splices)
 {
     std::sort(splices.begin(), splices.end(),
               [](const Splice &a, const Splice &b) { return a.from < b.from; });

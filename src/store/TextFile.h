@@ -84,7 +84,7 @@ struct Splice {
 
 // The file with the splices made: they are sorted by position and do not
 // overlap; every byte outside them is copied as it was.
-QByteArray ApplySplices(const QByteArray &old, std::vector<Splice> splices);
+QByteArray applySplices(const QByteArray &old, std::vector<Splice> splices);
 
 template <typename OnLine> void TextFile::forEachLine(OnLine &&onLine) const
 {

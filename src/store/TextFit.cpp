@@ -7,7 +7,7 @@
 
 namespace zentora::store {
 
-QString FitPathToWidth(const QString &path, double limitWidthTwips, bool windowInTwips,
+QString fitPathToWidth(const QString &path, double limitWidthTwips, bool windowInTwips,
                        const MeasureText &measure, QChar separator)
 {
     const double divisor = windowInTwips ? kTwipsPerPixel : 1;
@@ -22,7 +22,7 @@ QString FitPathToWidth(const QString &path, double limitWidthTwips, bool windowI
     return path.left(first + 1) + QStringLiteral("...") + path.mid(last);
 }
 
-QSize SizePopupToText(const QString &text, const MeasureText &measure)
+QSize sizePopupToText(const QString &text, const MeasureText &measure)
 {
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     QString longest;

@@ -16,11 +16,11 @@ inline constexpr int kTwipsPerPixel = 15;
 // between the first and the last separator with "...", at most once.
 // `limitWidthTwips` is the label's width; `windowInTwips` false means the
 // width is already in pixels. A path without a separator comes back unchanged.
-QString FitPathToWidth(const QString &path, double limitWidthTwips, bool windowInTwips,
+QString fitPathToWidth(const QString &path, double limitWidthTwips, bool windowInTwips,
                        const MeasureText &measure, QChar separator = QLatin1Char('/'));
 
 // Size of the comment pop-up for a text of lines joined by CR LF: the longest
 // line by characters measured, plus two pixels each way, per line.
-QSize SizePopupToText(const QString &text, const MeasureText &measure); // twips
+QSize sizePopupToText(const QString &text, const MeasureText &measure); // twips
 
 } // namespace zentora::store

@@ -55,7 +55,7 @@ void CommentPopup::showAt(QPoint pos)
         }
         comment = *stored;
     }
-    const QSize size = store::SizePopupToText(comment, layout::measureIn(font()));
+    const QSize size = store::sizePopupToText(comment, layout::measureIn(font()));
     // The design's size: the measured text and 2 pixels. It is
     // widened where the text would still be cut: a fraction of a pixel
     // that whole pixels round away at scale 2, a glyph that reaches past

@@ -193,7 +193,7 @@ layout::LayoutDeltas adjustDialogForFont(QDialog *dialog,
 
 QString fittedPath(const QString &path, const QWidget *dialog, const QWidget *label)
 {
-    return store::FitPathToWidth(path, layout::geometryTwips(label).width, true,
+    return store::fitPathToWidth(path, layout::geometryTwips(label).width, true,
                                  layout::measureIn(dialog->font()));
 }
 

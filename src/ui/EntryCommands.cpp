@@ -137,7 +137,7 @@ void EntryCommands::registerDropped(const QStringList &names)
 
 bool EntryCommands::mayUseFile(const QString &path, std::optional<int> self)
 {
-    if (!store::IsStorablePath(path)) {
+    if (!store::isStorablePath(path)) {
         m_prompts.message(
             QStringLiteral(
                 "このファイル名には改行などの制御文字が含まれているため、登録できません。")
@@ -150,7 +150,7 @@ bool EntryCommands::mayUseFile(const QString &path, std::optional<int> self)
         const store::Entry entry = m_catalogue.entry(*known);
         m_prompts.message(QStringLiteral("既に ") + entry.title
                               + QStringLiteral(" というタイトルで登録されています - ")
-                              + store::KeyToDisplayPath(entry.key),
+                              + store::keyToDisplayPath(entry.key),
                           MessageStyle::StopOk, QStringLiteral("登録の中止"));
         return false;
     }
@@ -161,17 +161,17 @@ void EntryCommands::registerIfNew(const QString &path)
 {
     if (!mayUseFile(path, std::nullopt))
         return;
-    const EntryDialog::Save save = [this, path](const EntryFields &fields) {
+    const EntryDialog::Save save = [this, path](const store::EntryDraft &fields) {
         return change([&](store::Conversion c) { return m_catalogue.add(path, fields, c); });
     };
     // The new title stands at its sorted place; the selection does not move.
-    (void)openEntryDialog(path, EntryFields{}, std::nullopt, save);
+    (void)openEntryDialog(path, store::EntryDraft{}, std::nullopt, save);
 }
 
-std::optional<EntryFields> EntryCommands::openEntryDialog(const QString &path,
-                                                          const EntryFields &initial,
-                                                          std::optional<int> self,
-                                                          const EntryDialog::Save &save)
+std::optional<store::EntryDraft> EntryCommands::openEntryDialog(const QString &path,
+                                                                const store::EntryDraft &initial,
+                                                                std::optional<int> self,
+                                                                const EntryDialog::Save &save)
 {
     EntryDialog dialog(
         m_prompts, path, initial,
@@ -179,7 +179,7 @@ std::optional<EntryFields> EntryCommands::openEntryDialog(const QString &path,
         save, m_window);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    return EntryFields{dialog.title(), dialog.comment(), dialog.placement()};
+    return store::EntryDraft{dialog.title(), dialog.comment(), dialog.placement()};
 }
 
 std::optional<int> EntryCommands::selectedEntry(const QString &noSelection,
@@ -205,10 +205,10 @@ void EntryCommands::editEntry()
         return;
     const store::Entry entry = m_catalogue.entry(*index);
     // A hand-edited position without a button of its own asks each time.
-    const EntryFields initial{entry.title, entry.comment,
-                              entry.placement().value_or(store::Placement::AskEachTime)};
+    const store::EntryDraft initial{entry.title, entry.comment,
+                                    entry.placement().value_or(store::Placement::AskEachTime)};
     const int at = *index;
-    const EntryDialog::Save save = [this, at](const EntryFields &fields) {
+    const EntryDialog::Save save = [this, at](const store::EntryDraft &fields) {
         return change([&](store::Conversion c) { return m_catalogue.replace(at, fields, c); });
     };
     if (openEntryDialog(entry.path, initial, at, save))

@@ -86,10 +86,10 @@ private:
     [[nodiscard]] std::optional<int> selectedEntry(const QString &noSelection,
                                                    const QString &noWallpaper);
     // What the user saved; none when the dialog was cancelled.
-    [[nodiscard]] std::optional<EntryFields> openEntryDialog(const QString &path,
-                                                             const EntryFields &initial,
-                                                             std::optional<int> self,
-                                                             const EntryDialog::Save &save);
+    [[nodiscard]] std::optional<store::EntryDraft> openEntryDialog(const QString &path,
+                                                                   const store::EntryDraft &initial,
+                                                                   std::optional<int> self,
+                                                                   const EntryDialog::Save &save);
 
     store::Catalogue m_catalogue;
     desktop::Prompts &m_prompts;

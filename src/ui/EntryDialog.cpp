@@ -124,8 +124,9 @@ QLineEdit *makeField(const layout::design::ControlDesign &d, QLabel *caption,
 
 } // namespace
 
-EntryDialog::EntryDialog(desktop::Prompts &prompts, const QString &path, const EntryFields &initial,
-                         TitleTaken titleTaken, Save save, QWidget *parent)
+EntryDialog::EntryDialog(desktop::Prompts &prompts, const QString &path,
+                         const store::EntryDraft &initial, TitleTaken titleTaken, Save save,
+                         QWidget *parent)
     : FixedDialog(parent)
     , m_prompts(prompts)
     , m_path(path)
@@ -225,8 +226,8 @@ void EntryDialog::refuse(const QString &message, QLineEdit *field)
 
 void EntryDialog::save()
 {
-    EntryFields entry;
-    entry.title = store::WithoutTrailingSpaces(m_title->text());
+    store::EntryDraft entry;
+    entry.title = store::withoutTrailingSpaces(m_title->text());
     if (entry.title.isEmpty())
         return refuse(QStringLiteral("壁紙のタイトルを入力してください。"), m_title);
     if (entry.title == store::kNoWallpaperTitle)
@@ -236,7 +237,7 @@ void EntryDialog::save()
     if (entry.title.contains(QLatin1Char(',')))
         return refuse(QStringLiteral("タイトルに , は使用できません。"), m_title);
 
-    entry.comment = store::WithoutTrailingSpaces(m_comment->text());
+    entry.comment = store::withoutTrailingSpaces(m_comment->text());
     if (entry.comment.contains(QLatin1Char(',')))
         return refuse(QStringLiteral("コメントに , は使用できません。"), m_comment);
 

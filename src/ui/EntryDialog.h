@@ -17,9 +17,6 @@ class Prompts;
 
 namespace zentora::ui {
 
-// What an entry holds besides its file.
-using EntryFields = store::EntryDraft;
-
 // Registers a bitmap file in the catalogue, or edits its entry (frmAddDB).
 // It checks what the user typed and hands the entry to its caller's save
 // function, which writes it; the dialog itself never reads or writes the
@@ -31,11 +28,11 @@ public:
     using TitleTaken = std::function<bool(const QString &title)>;
     // Writes the checked entry; true when the dialog may close. On false the
     // dialog stays open (the function has told the user why).
-    using Save = std::function<bool(const EntryFields &entry)>;
+    using Save = std::function<bool(const store::EntryDraft &entry)>;
 
     // `path` is the file as it is shown and previewed; `initial` what the
     // fields start with (empty for a new file).
-    EntryDialog(desktop::Prompts &prompts, const QString &path, const EntryFields &initial,
+    EntryDialog(desktop::Prompts &prompts, const QString &path, const store::EntryDraft &initial,
                 TitleTaken titleTaken, Save save, QWidget *parent = nullptr);
 
     // What was saved, once exec() has returned Accepted.
@@ -65,7 +62,7 @@ private:
     QString m_path;
     TitleTaken m_titleTaken;
     Save m_saveEntry;
-    EntryFields m_saved;
+    store::EntryDraft m_saved;
 
     QLabel *m_fileName = nullptr;
     QLineEdit *m_title = nullptr;

@@ -51,7 +51,7 @@ MissingPaths findMissing(const store::PathSnapshot &paths, const std::atomic_boo
     QList<quint64> hashes;
     for (int i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
         const QString path = paths.path(i);
-        if (!store::FileIsThere(path))
+        if (!store::fileIsThere(path))
             hashes.append(MissingPaths::hashOf(path));
     }
     return MissingPaths::fromHashes(std::move(hashes));
@@ -111,14 +111,14 @@ FolderSearch::Result walkForMissing(const store::PathSnapshot &paths, const QStr
     QSet<QString> names;
     for (int i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
         const QString path = paths.path(i);
-        if (store::FileIsThere(path))
+        if (store::fileIsThere(path))
             continue;
         result.missing.append(path);
-        names.insert(store::StoredFileName(path).toLower());
+        names.insert(store::storedFileName(path).toLower());
     }
     names.remove(QString());
     if (!stop)
-        result.found = store::FindFilesByName(folder, names, &stop);
+        result.found = store::findFilesByName(folder, names, &stop);
     return result;
 }
 
@@ -171,9 +171,9 @@ RelinkPlan planRelinks(const QStringList &missing, const QHash<QString, QStringL
         if (seen.contains(old))
             continue; // the same file in several entries: the first has it
         seen.insert(old);
-        for (const QString &file : found.value(store::StoredFileName(old).toLower())) {
-            if (store::IsStorablePath(file) && !registered(file))
-                pairings.append({i, file, store::SharedPathTail(old, file)});
+        for (const QString &file : found.value(store::storedFileName(old).toLower())) {
+            if (store::isStorablePath(file) && !registered(file))
+                pairings.append({i, file, store::sharedPathTail(old, file)});
         }
     }
     std::stable_sort(pairings.begin(), pairings.end(), [](const Pairing &a, const Pairing &b) {

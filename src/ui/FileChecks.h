@@ -106,7 +106,7 @@ private:
 };
 
 // Which missing entry takes which found file of its name: the closest fits
-// of old folders to found ones first (store::SharedPathTail), then the
+// of old folders to found ones first (store::sharedPathTail), then the
 // earlier entry, the shorter path; never a file that is registered already
 // or that another entry took. `missing` holds one path per entry; of entries
 // that share a path only the first is moved.

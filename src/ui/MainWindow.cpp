@@ -256,7 +256,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::saveForExit()
 {
     if (isChecked(u"mnuSaveLocate")) {
-        const QList<store::ProfileValue> values = store::SettingsValues(m_appearance.settings());
+        const QList<store::ProfileValue> values = store::settingsValues(m_appearance.settings());
         (void)m_entries->change(
             [&](store::Conversion c) { return m_entries->catalogue().writeSystem(values, c); },
             true);
@@ -300,7 +300,7 @@ void MainWindow::chooseFont()
 void MainWindow::toggleSaveOnExit()
 {
     // The action's check mark has already been inverted by the click.
-    const store::ProfileValue value = store::OptionSaveValue(isChecked(u"mnuSaveLocate"));
+    const store::ProfileValue value = store::optionSaveValue(isChecked(u"mnuSaveLocate"));
     (void)m_entries->change(
         [&](store::Conversion c) { return m_entries->catalogue().writeSystem({value}, c); });
 }

@@ -53,7 +53,7 @@ public:
     [[nodiscard]] bool isCurrent(int row) const;
 
     // The first row from `from` on, going round, whose title starts with
-    // `typed`, letter case, width and kana folded (store::FoldForSearch).
+    // `typed`, letter case, width and kana folded (store::foldForSearch).
     // Searches compare the kept starts of the titles (SearchStart), which
     // follow every change but a reset; they are folded once, by
     // prepareSearch() in slices between events, or else by the first search.

@@ -202,7 +202,7 @@ bool relinkPictures(const QDir &out, const QString &root)
     for (const Sample &s : samples) {
         const QString value = QString::fromUtf8(s.title) + u',' + QString::fromUtf8(s.comment)
             + u',' + QString::number(s.position);
-        ini += s.windowsPath + QByteArray("=") + store::EncodeCp932(value).value_or(QByteArray())
+        ini += s.windowsPath + QByteArray("=") + store::encodeCp932(value).value_or(QByteArray())
             + "\r\n";
         if (s.copiedTo) {
             const QString copy
@@ -216,9 +216,9 @@ bool relinkPictures(const QDir &out, const QString &root)
     if (!samplePicture(QColor(150, 200, 245), QColor(255, 225, 235), QColor(240, 150, 180))
              .save(sakura, "BMP"))
         return false;
-    const QString key = store::MakeEntryKey(sakura);
-    ini += store::EncodeCp932(key + u'='
-                              + store::MakeEntryValue(key, QStringLiteral("春の桜並木"),
+    const QString key = store::makeEntryKey(sakura);
+    ini += store::encodeCp932(key + u'='
+                              + store::makeEntryValue(key, QStringLiteral("春の桜並木"),
                                                       QStringLiteral("川沿いの桜"), 1, sakura))
                .value_or(QByteArray())
         + "\r\n";
@@ -322,8 +322,8 @@ int main(int argc, char *argv[])
             return 1;
         QString value = QString::fromUtf8(s.title) + QLatin1Char(',') + QString::fromUtf8(s.comment)
             + QLatin1Char(',') + QString::number(s.position);
-        const QString key = store::MakeEntryKey(path);
-        if (store::KeyToDisplayPath(key) != path)
+        const QString key = store::makeEntryKey(path);
+        if (store::keyToDisplayPath(key) != path)
             value += QLatin1Char(',') + path;
         ini += key + QLatin1Char('=') + value + QLatin1Char('\n');
     }
@@ -375,7 +375,7 @@ int main(int argc, char *argv[])
         return 1;
     ui::EntryDialog dialog(
         prompts, newPicture, {}, [](const QString &) { return false; },
-        [](const ui::EntryFields &) { return false; }, window.get());
+        [](const store::EntryDraft &) { return false; }, window.get());
     dialog.show();
     settle(300);
     dialog.titleEdit()->setText(QStringLiteral("春の桜並木"));

@@ -173,7 +173,7 @@ void TestCatalogue::parseEntryLine_data()
 void TestCatalogue::parseEntryLine()
 {
     QFETCH(QString, line);
-    const std::optional<Entry> e = ParseEntryLine(line);
+    const std::optional<Entry> e = zentora::store::parseEntryLine(line);
     QVERIFY(e);
     QTEST(e->key + u'|' + e->title + u'|' + e->comment + u'|' + QString::number(e->position) + u'|'
               + e->path,
@@ -210,10 +210,10 @@ void TestCatalogue::entryKeys()
     QFETCH(QString, path);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QCOMPARE(MakeEntryKey(path), key);
-    QTEST(KeyToDisplayPath(key), "shown");
-    QCOMPARE(MakeEntryValue(key, "T", "C", 1, path), value);
-    const std::optional<Entry> e = ParseEntryLine(key + u'=' + value);
+    QCOMPARE(makeEntryKey(path), key);
+    QTEST(keyToDisplayPath(key), "shown");
+    QCOMPARE(makeEntryValue(key, "T", "C", 1, path), value);
+    const std::optional<Entry> e = zentora::store::parseEntryLine(key + u'=' + value);
     QVERIFY(e);
     QCOMPARE(e->path, path);
 
@@ -222,7 +222,7 @@ void TestCatalogue::entryKeys()
     QVERIFY(c.add(path, {"T", "C", Placement::Centred}));
     QCOMPARE(c.indexOfPath(path), std::optional<int>(0));
     QCOMPARE(load().entry(0).path, path);
-    QCOMPARE(FindEntryInBytes(get(), path).value_or(Entry{}).title, QString("T"));
+    QCOMPARE(findEntryInBytes(get(), path).value_or(Entry{}).title, QString("T"));
 }
 
 void TestCatalogue::missingFileIsEmptyAndCreatedByFirstChange()
@@ -468,8 +468,8 @@ void TestCatalogue::namesDifferingInCaseAreDistinctEntries()
     const Catalogue again = load();
     QCOMPARE(again.entry(*again.indexOfPath("/x/SEA.BMP")).title, QString("SEA"));
     QCOMPARE(again.entry(*again.indexOfPath("/x/sea.bmp")).title, QString("sea"));
-    QCOMPARE(FindEntryInBytes(get(), "/x/Sea.bmp").value_or(Entry{}).title, QString("Sea"));
-    QVERIFY(!FindEntryInBytes(get(), "/x/sEa.bmp"));
+    QCOMPARE(findEntryInBytes(get(), "/x/Sea.bmp").value_or(Entry{}).title, QString("Sea"));
+    QVERIFY(!findEntryInBytes(get(), "/x/sEa.bmp"));
 }
 
 void TestCatalogue::readOnlyFileIsAFailedWrite()
@@ -544,7 +544,7 @@ void TestCatalogue::keyWithCommaIsOneEntryEverywhere()
     QCOMPARE(e.path, QString("/p/a,b.bmp"));
     QCOMPARE(e.position, 1);
     QCOMPARE(c.indexOfPath("/p/a,b.bmp"), std::optional<int>(0));
-    QCOMPARE(FindEntryInBytes(get(), "/p/a,b.bmp").value_or(Entry{}).title, QString("T"));
+    QCOMPARE(findEntryInBytes(get(), "/p/a,b.bmp").value_or(Entry{}).title, QString("T"));
 }
 
 void TestCatalogue::staleTemporariesAreRemoved()

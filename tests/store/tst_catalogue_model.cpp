@@ -103,7 +103,7 @@ struct ModelFile {
             return Form::Utf16;
         if (!mark.isEmpty())
             return Form::Utf8;
-        return IsValidUtf8(bytes()) ? Form::Utf8 : Form::Legacy;
+        return isValidUtf8(bytes()) ? Form::Utf8 : Form::Legacy;
     }
 
     // What new lines end with: the first line end of the file.
@@ -126,30 +126,30 @@ LineCodec ReadCodec(Form form, const QByteArray &body)
     case Form::Legacy:
         break;
     }
-    return ClassifyLegacyLine(body.constData(), body.size());
+    return classifyLegacyLine(body.constData(), body.size());
 }
 
 QString Decode(const QByteArray &bytes, LineCodec codec)
 {
-    return DecodeLine(bytes.constData(), bytes.size(), codec);
+    return decodeLine(bytes.constData(), bytes.size(), codec);
 }
 
 bool IsBlankText(QStringView t)
 {
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return IsProfileBlank(c.unicode()); });
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return isProfileBlank(c.unicode()); });
 }
 
 // A header to the profile functions: "[" first, a "]" later on the line.
 bool IsHeaderText(QStringView t)
 {
-    const QStringView trimmed = TrimProfileBlanks(t);
+    const QStringView trimmed = trimProfileBlanks(t);
     return trimmed.startsWith(u'[') && trimmed.lastIndexOf(u']') > 0;
 }
 
 QString HeaderName(QStringView t)
 {
-    const QStringView trimmed = TrimProfileBlanks(t);
-    return TrimProfileBlanks(trimmed.sliced(1, trimmed.lastIndexOf(u']') - 1)).toString();
+    const QStringView trimmed = trimProfileBlanks(t);
+    return trimProfileBlanks(trimmed.sliced(1, trimmed.lastIndexOf(u']') - 1)).toString();
 }
 
 QString AsciiLower(QString s)
@@ -206,12 +206,12 @@ struct Reading {
             }
             if (!inDatabase)
                 continue;
-            if (const std::optional<Entry> e = ParseEntryLine(t))
+            if (const std::optional<Entry> e = parseEntryLine(t))
                 items.append({i, *e});
         }
         listed = items;
         std::stable_sort(listed.begin(), listed.end(), [](const Item &a, const Item &b) {
-            return ListLess(a.entry.title, b.entry.title);
+            return listLess(a.entry.title, b.entry.title);
         });
     }
 
@@ -258,11 +258,11 @@ struct Writer {
     bool readsBack(const QByteArray &bytes, QStringView text) const
     {
         return form != Form::Legacy
-            || Decode(bytes, ClassifyLegacyLine(bytes.constData(), bytes.size())) == text;
+            || Decode(bytes, classifyLegacyLine(bytes.constData(), bytes.size())) == text;
     }
     std::optional<QByteArray> newLine(QStringView text) const
     {
-        std::optional<QByteArray> bytes = EncodeLine(text, codec());
+        std::optional<QByteArray> bytes = encodeLine(text, codec());
         if (bytes && !readsBack(*bytes, text))
             return std::nullopt;
         return bytes;
@@ -280,7 +280,7 @@ struct Writer {
         const QByteArray keyBytes = line.body.left(eq + unitSize);
         const QString keyText = Decode(keyBytes, current);
         if (current == codec()) {
-            const std::optional<QByteArray> v = EncodeLine(value, codec());
+            const std::optional<QByteArray> v = encodeLine(value, codec());
             if (!v || !readsBack(keyBytes + *v, keyText + value.toString()))
                 return std::nullopt;
             return keyBytes + *v;
@@ -305,13 +305,13 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
             const ModelLine &l = f.lines[i];
             const LineCodec codec = ReadCodec(r.form, l.body);
             const bool decodes = codec == LineCodec::Utf16
-                || (codec == LineCodec::Utf8 ? IsValidUtf8(l.body)
-                                             : IsValidCp932(l.body.constData(), l.body.size()));
+                || (codec == LineCodec::Utf8 ? isValidUtf8(l.body)
+                                             : isValidCp932(l.body.constData(), l.body.size()));
             QByteArray body = l.body;
             if (decodes) {
                 const QByteArray utf8 = r.texts[i].toUtf8();
                 if (!mustReadBack
-                    || Decode(utf8, ClassifyLegacyLine(utf8.constData(), utf8.size()))
+                    || Decode(utf8, classifyLegacyLine(utf8.constData(), utf8.size()))
                         == r.texts[i])
                     body = utf8;
             }
@@ -445,7 +445,7 @@ QString CheckAsAsked(const ModelFile &before, const ModelFile &f, qsizetype line
     if (before.form() == Form::Legacy && r.form == Form::Utf8) {
         const QByteArray &body = f.lines[line].body;
         const std::optional<Entry> legacy
-            = ParseEntryLine(Decode(body, ClassifyLegacyLine(body.constData(), body.size())));
+            = parseEntryLine(Decode(body, classifyLegacyLine(body.constData(), body.size())));
         if (legacy && *legacy == asked)
             return QString();
     }
@@ -469,10 +469,10 @@ Planned PlanEntryChange(const ModelFile &base, const Step &step, const QList<qsi
     Planned p;
     switch (step.kind) {
     case Step::Add: {
-        const QString key = MakeEntryKey(step.path);
+        const QString key = makeEntryKey(step.path);
         const std::optional<QByteArray> line
             = w.newLine(key + u'='
-                        + MakeEntryValue(key, step.draft.title, step.draft.comment,
+                        + makeEntryValue(key, step.draft.title, step.draft.comment,
                                          digitOf(step.draft.placement), step.path));
         if (!line)
             return p;
@@ -497,8 +497,8 @@ Planned PlanEntryChange(const ModelFile &base, const Step &step, const QList<qsi
     }
     case Step::Replace: {
         const qsizetype l = lines.front();
-        const Entry old = *ParseEntryLine(r.texts[l]);
-        const QString value = MakeEntryValue(old.key, step.draft.title, step.draft.comment,
+        const Entry old = *parseEntryLine(r.texts[l]);
+        const QString value = makeEntryValue(old.key, step.draft.title, step.draft.comment,
                                              digitOf(step.draft.placement), old.path);
         const std::optional<QByteArray> body = w.withValue(base.lines[l], base.unitSize(), value);
         if (!body)
@@ -517,10 +517,10 @@ Planned PlanEntryChange(const ModelFile &base, const Step &step, const QList<qsi
         for (qsizetype k = 0; k < lines.size(); ++k) {
             const qsizetype l = lines[k];
             const QString &path = step.relinks[k].second;
-            const Entry old = *ParseEntryLine(r.texts[l]);
-            const QString key = MakeEntryKey(path);
+            const Entry old = *parseEntryLine(r.texts[l]);
+            const QString key = makeEntryKey(path);
             const std::optional<QByteArray> body = w.newLine(
-                key + u'=' + MakeEntryValue(key, old.title, old.comment, old.position, path));
+                key + u'=' + makeEntryValue(key, old.title, old.comment, old.position, path));
             if (!body)
                 return p;
             f.lines[l].body = *body;
@@ -541,7 +541,7 @@ Planned PlanEntryChange(const ModelFile &base, const Step &step, const QList<qsi
 // [System] set as the profile functions set it: a key's value replaced in
 // the first line that has it, a missing key added after the first [System]
 // section's last filled line, a missing section added at the end.
-std::optional<ModelFile> PlanSystem(const ModelFile &base, const QList<ProfileValue> &values,
+std::optional<ModelFile> planSystem(const ModelFile &base, const QList<ProfileValue> &values,
                                     bool forceUtf8)
 {
     const Reading r(base);
@@ -557,7 +557,7 @@ std::optional<ModelFile> PlanSystem(const ModelFile &base, const QList<ProfileVa
     for (qsizetype i = 0; i < r.texts.size(); ++i) {
         const QString &t = r.texts[i];
         if (IsHeaderText(t)) {
-            inSection = ProfileNamesEqual(HeaderName(t), kSystemSection);
+            inSection = profileNamesEqual(HeaderName(t), kSystemSection);
             if (first == InFirst)
                 first = After;
             if (inSection && first == Before) {
@@ -572,14 +572,14 @@ std::optional<ModelFile> PlanSystem(const ModelFile &base, const QList<ProfileVa
             insertAfter = i;
         const qsizetype eq = t.indexOf(u'=');
         if (eq >= 0)
-            keys.append({i, TrimProfileBlanks(QStringView(t).first(eq)).toString()});
+            keys.append({i, trimProfileBlanks(QStringView(t).first(eq)).toString()});
     }
     ModelFile f = base;
     QList<ModelLine> added;
     const QByteArray eol = base.lineEnd();
     for (const ProfileValue &v : values) {
         const auto hit = std::find_if(keys.cbegin(), keys.cend(), [&](const Key &k) {
-            return ProfileNamesEqual(k.name, TrimProfileBlanks(v.name));
+            return profileNamesEqual(k.name, trimProfileBlanks(v.name));
         });
         if (hit != keys.cend()) {
             const std::optional<QByteArray> body
@@ -626,13 +626,13 @@ Expected Expect(const ModelFile &shown, const ModelFile &disk, const Step &step)
         e.status = status;
         return e;
     };
-    if (step.kind == Step::Add && (!Storable(step.draft) || !IsStorablePath(step.path)))
+    if (step.kind == Step::Add && (!Storable(step.draft) || !isStorablePath(step.path)))
         return failed();
     if (step.kind == Step::Replace && !Storable(step.draft))
         return failed();
     if (step.kind == Step::Relink
         && std::any_of(step.relinks.cbegin(), step.relinks.cend(),
-                       [](const auto &r) { return !IsStorablePath(r.second); }))
+                       [](const auto &r) { return !isStorablePath(r.second); }))
         return failed();
     if (step.kind == Step::Relink && step.relinks.isEmpty())
         return e;
@@ -669,9 +669,9 @@ Expected Expect(const ModelFile &shown, const ModelFile &disk, const Step &step)
         if (step.kind == Step::System) {
             refused
                 = std::any_of(step.values.cbegin(), step.values.cend(), [](const ProfileValue &v) {
-                      return !CheckStorable(kSystemSection, v.name, v.value).isEmpty();
+                      return !checkStorable(kSystemSection, v.name, v.value).isEmpty();
                   });
-            after = refused ? std::optional<ModelFile>(base) : PlanSystem(base, step.values, force);
+            after = refused ? std::optional<ModelFile>(base) : planSystem(base, step.values, force);
             return;
         }
         const Planned p = PlanEntryChange(base, step, lines, force);
@@ -708,24 +708,24 @@ public:
         if (m_fault == Fault::ReadFails) {
             ReadResult r;
             r.exists = true;
-            r.error = ReasonText(EIO);
+            r.error = reasonText(EIO);
             return r;
         }
-        return DiskFiles().read(path);
+        return diskFiles().read(path);
     }
     WriteResult replace(const QString &path, const QByteArray &data) override
     {
         switch (m_fault) {
         case Fault::NoSpace:
-            return WriteFailure(ReasonText(ENOSPC));
+            return writeFailure(reasonText(ENOSPC));
         case Fault::RenameRefused:
-            return WriteFailure(ReasonText(EACCES));
+            return writeFailure(reasonText(EACCES));
         case Fault::ReadOnly: // the file's mode says so: the real writer must refuse
         case Fault::ReadFails:
         case Fault::None:
             break;
         }
-        return DiskFiles().replace(path, data);
+        return diskFiles().replace(path, data);
     }
 
 private:
@@ -905,7 +905,7 @@ QString Compare(const Catalogue &c, const RecordingObserver &observer, const Mod
         return QStringLiteral("indexOfPath finds a file that is not there");
 
     const QList<ProfileValue> system
-        = ProfileSectionValues(TextFile(shown.bytes()), kSystemSection);
+        = profileSectionValues(TextFile(shown.bytes()), kSystemSection);
     const QList<ProfileValue> held = c.systemValues();
     const bool sameSystem = std::equal(system.cbegin(), system.cend(), held.cbegin(), held.cend(),
                                        [](const ProfileValue &a, const ProfileValue &b) {
@@ -1060,9 +1060,9 @@ private:
         list.fontName
             = bounded(2) ? QStringLiteral("ＭＳ ゴシック") : QStringLiteral("DejaVu Sans");
         list.fontSize = bounded(2) ? 9.75 : 12;
-        QList<ProfileValue> values = SettingsValues(list);
+        QList<ProfileValue> values = settingsValues(list);
         if (bounded(3) == 0)
-            values = {OptionSaveValue(bool(bounded(2)))};
+            values = {optionSaveValue(bool(bounded(2)))};
         if (bounded(4) == 0)
             values.append({QStringLiteral("Motto"), pick(kTitles) + u',' + pick(kComments)});
         if (bounded(20) == 0)
@@ -1089,12 +1089,12 @@ QByteArray Lines(const QList<QByteArray> &lines, const QByteArray &eol, bool fin
 
 QByteArray Cp932(QStringView text)
 {
-    return *EncodeCp932(text);
+    return *encodeCp932(text);
 }
 
 QByteArray Utf16(const QString &text)
 {
-    return kUtf16MarkBytes + *EncodeLine(text, LineCodec::Utf16);
+    return kUtf16MarkBytes + *encodeLine(text, LineCodec::Utf16);
 }
 
 struct StartFile {
@@ -1273,7 +1273,7 @@ void tst_CatalogueModel::randomSequences()
                 disk.lines.removeAt(step.externalAt);
             } else {
                 const QByteArray eol = disk.lineEnd();
-                const QByteArray body = *EncodeLine(
+                const QByteArray body = *encodeLine(
                     step.externalLine, disk.utf16() ? LineCodec::Utf16 : LineCodec::Utf8);
                 if (step.externalAt == disk.lines.size() && !disk.lines.isEmpty()
                     && disk.lines.back().eol.isEmpty())
@@ -1496,9 +1496,9 @@ void tst_CatalogueModel::newEntriesGoWhereTheScanSeesThem_data()
         << QByteArray("[BitMapDB]\r\n/p/a.bmp=A,c,1\r\n/p/n.bmp=N,c,1\r\n\r\n  \r\n[System]\r\n");
     const QByteArray utf16Mark(kUtf16Mark, kUtf16MarkSize);
     QTest::newRow("last line after a blank line deleted, UTF-16")
-        << utf16Mark + *EncodeLine(u"[BitMapDB]\r\n\r\n/p/a.bmp=A,c,1\r\n", LineCodec::Utf16)
+        << utf16Mark + *encodeLine(u"[BitMapDB]\r\n\r\n/p/a.bmp=A,c,1\r\n", LineCodec::Utf16)
         << false << QStringLiteral("A")
-        << utf16Mark + *EncodeLine(u"[BitMapDB]\r\n/p/n.bmp=N,c,1\r\n\r\n", LineCodec::Utf16);
+        << utf16Mark + *encodeLine(u"[BitMapDB]\r\n/p/n.bmp=N,c,1\r\n\r\n", LineCodec::Utf16);
 }
 
 void tst_CatalogueModel::newEntriesGoWhereTheScanSeesThem()
@@ -1564,7 +1564,7 @@ void tst_CatalogueModel::systemFollowsEntryLinesItHolds()
 
     bool exists = false;
     const QList<ProfileValue> onDisk
-        = ProfileSectionValues(TextFile(ReadDisk(file, &exists)), kSystemSection);
+        = profileSectionValues(TextFile(ReadDisk(file, &exists)), kSystemSection);
     const QList<ProfileValue> held = c.systemValues();
     QCOMPARE(held.size(), onDisk.size());
     for (qsizetype i = 0; i < held.size(); ++i) {
@@ -1711,7 +1711,7 @@ void tst_CatalogueModel::utf16FileEndingInHalfACharacter()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ZENTORA.INI"));
     const QByteArray before = QByteArray(kUtf16Mark, kUtf16MarkSize)
-        + *EncodeLine(u"[BitMapDB]\r\n/p/a.bmp=A,c,1\r\n/p/b.bmp=B,c,1", LineCodec::Utf16) + "x";
+        + *encodeLine(u"[BitMapDB]\r\n/p/a.bmp=A,c,1\r\n/p/b.bmp=B,c,1", LineCodec::Utf16) + "x";
     QVERIFY(WriteDisk(file, before));
     Catalogue::Opened opened = Catalogue::open(file);
     Catalogue &c = opened.catalogue;
@@ -1744,7 +1744,7 @@ void tst_CatalogueModel::utf16FileEndingInHalfACharacter()
     }
     QCOMPARE(result.status, ChangeResult::Done);
     QVERIFY(
-        after.startsWith(before.left(before.indexOf(*EncodeLine(u"/p/b.bmp", LineCodec::Utf16)))));
+        after.startsWith(before.left(before.indexOf(*encodeLine(u"/p/b.bmp", LineCodec::Utf16)))));
     const Catalogue reread = Catalogue::open(file).catalogue;
     QCOMPARE(RecordingObserver::AllTitles(c), RecordingObserver::AllTitles(reread));
 }
@@ -1772,7 +1772,7 @@ void tst_CatalogueModel::textBeginningWithAByteOrderMark()
 }
 
 // The list's order, held against its definition on a catalogue too large
-// to check by eye: the decoded titles stably sorted by ListLess, so that
+// to check by eye: the decoded titles stably sorted by listLess, so that
 // identical titles stay in file order.
 void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue_data()
 {
@@ -1802,9 +1802,9 @@ void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue()
     QByteArray bytes = form == 1 ? kUtf16MarkBytes : QByteArray();
     const auto line = [&](const QString &text) {
         if (form == 1)
-            return *EncodeLine(text + u'\n', LineCodec::Utf16);
+            return *encodeLine(text + u'\n', LineCodec::Utf16);
         if (form == 2) {
-            if (const std::optional<QByteArray> cp = EncodeCp932(text); cp && !IsValidUtf8(*cp))
+            if (const std::optional<QByteArray> cp = encodeCp932(text); cp && !isValidUtf8(*cp))
                 return *cp + "\r\n";
         }
         return text.toUtf8() + (form == 2 ? "\r\n" : "\n");
@@ -1832,7 +1832,7 @@ void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue()
     };
     QList<Want> want;
     const QStringList texts
-        = DecodeSettingsBytes(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n")));
+        = decodeSettingsBytes(bytes).split(QRegularExpression(QStringLiteral("\r\n|\n")));
     for (const QString &t : texts) {
         const qsizetype eq = t.indexOf(u'=');
         const qsizetype comma = t.indexOf(u',', eq + 1);
@@ -1841,7 +1841,7 @@ void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue()
     }
     QCOMPARE(want.size(), qsizetype(entries + (form == 2 ? 1 : 0)));
     std::stable_sort(want.begin(), want.end(),
-                     [](const Want &a, const Want &b) { return ListLess(a.title, b.title); });
+                     [](const Want &a, const Want &b) { return listLess(a.title, b.title); });
 
     QCOMPARE(c.size(), int(want.size()));
     for (int i = 0; i < c.size(); ++i) {

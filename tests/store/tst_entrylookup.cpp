@@ -126,14 +126,14 @@ void TestEntryLookup::agreesWithTheCatalogue()
         const std::optional<int> index = catalogue.indexOfPath(path);
         const std::optional<Entry> inCatalogue
             = index ? std::optional(catalogue.entry(*index)) : std::nullopt;
-        const std::optional<Entry> lookedUp = LookUpEntry(file, path);
+        const std::optional<Entry> lookedUp = lookUpEntry(file, path);
         if (Describe(lookedUp) != Describe(inCatalogue))
             QFAIL(qPrintable(path + QStringLiteral(": the lookup finds ") + Describe(lookedUp)
                              + QStringLiteral(", the catalogue ") + Describe(inCatalogue)));
     }
     // And it finds what a reader of the file expects, so that agreeing on
     // nothing at all cannot pass.
-    const std::optional<Entry> first = LookUpEntry(file, paths.first());
+    const std::optional<Entry> first = lookUpEntry(file, paths.first());
     QCOMPARE(first ? first->title : QString(), expectFirst);
 }
 

@@ -47,7 +47,7 @@ void TestFileSearch::missingFiles()
                     .constData());
     }
     const Catalogue c = Catalogue::open(ini).catalogue;
-    QCOMPARE(MissingFiles(c.paths()),
+    QCOMPARE(zentora::store::missingFiles(c.paths()),
              (QSet<QString>{"c:\\windows\\umi.bmp", m_dir.filePath("pics/folder.bmp")}));
 }
 
@@ -59,7 +59,7 @@ void TestFileSearch::findsByNameInAnyLetterCase()
     make("tree/other.bmp");
     QVERIFY(QFile::link(m_dir.filePath("tree"), m_dir.filePath("tree/loop")));
     const QHash<QString, QStringList> found
-        = FindFilesByName(m_dir.filePath("tree"), {"umi.bmp", "yama.bmp", "none.bmp"});
+        = findFilesByName(m_dir.filePath("tree"), {"umi.bmp", "yama.bmp", "none.bmp"});
     QStringList umi = found.value("umi.bmp");
     umi.sort();
     QCOMPARE(umi, (QStringList{a, b}));
@@ -75,9 +75,9 @@ void TestFileSearch::walkEndsWhenAsked()
     make("stop/a/umi.bmp");
     make("stop/b/umi.bmp");
     const std::atomic_bool stop{true};
-    QVERIFY(FindFilesByName(m_dir.filePath("stop"), {"umi.bmp"}, &stop).isEmpty());
+    QVERIFY(findFilesByName(m_dir.filePath("stop"), {"umi.bmp"}, &stop).isEmpty());
     const std::atomic_bool go{false};
-    QCOMPARE(FindFilesByName(m_dir.filePath("stop"), {"umi.bmp"}, &go).value("umi.bmp").size(), 2);
+    QCOMPARE(findFilesByName(m_dir.filePath("stop"), {"umi.bmp"}, &go).value("umi.bmp").size(), 2);
 }
 
 void TestFileSearch::bestTarget_data()
@@ -101,8 +101,8 @@ void TestFileSearch::bestTarget()
 {
     QFETCH(QString, old);
     QFETCH(QStringList, candidates);
-    QTEST(BestRelinkTarget(old, candidates).value_or(QString()), "best");
-    QVERIFY(!BestRelinkTarget(old, {}));
+    QTEST(bestRelinkTarget(old, candidates).value_or(QString()), "best");
+    QVERIFY(!bestRelinkTarget(old, {}));
 }
 
 void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
@@ -125,12 +125,12 @@ void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
     QList<std::pair<int, QString>> changes;
     QSet<QString> names;
     for (int i = 0; i < c.size(); ++i)
-        names.insert(StoredFileName(c.entry(i).path).toLower());
-    const QHash<QString, QStringList> found = FindFilesByName(m_dir.filePath("moved"), names);
+        names.insert(storedFileName(c.entry(i).path).toLower());
+    const QHash<QString, QStringList> found = findFilesByName(m_dir.filePath("moved"), names);
     for (int i = 0; i < c.size(); ++i) {
         const Entry e = c.entry(i);
         if (const std::optional<QString> to
-            = BestRelinkTarget(e.path, found.value(StoredFileName(e.path).toLower())))
+            = bestRelinkTarget(e.path, found.value(storedFileName(e.path).toLower())))
             changes.append({i, *to});
     }
     QCOMPARE(changes.size(), 2);
@@ -140,9 +140,9 @@ void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const auto line
         = [](const QString &path, const QByteArray &title, const QString &comment, int position) {
-              const QString key = MakeEntryKey(path);
+              const QString key = makeEntryKey(path);
               return key.toUtf8() + '=' + title
-                  + MakeEntryValue(key, QString(), comment, position, path).toUtf8() + "\r\n";
+                  + makeEntryValue(key, QString(), comment, position, path).toUtf8() + "\r\n";
           };
     QCOMPARE(f.readAll(),
              kept1 + line(newUmi, "\x8A\x43", "夏", 2).replace("\xE5\xA4\x8F", "\x89\xC4") + kept2
@@ -150,7 +150,7 @@ void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
     QCOMPARE(c.entry(*c.indexOfTitle("海")).path, newUmi);
     QCOMPARE(c.entry(*c.indexOfTitle("海")).comment, QString("夏"));
     QCOMPARE(c.entry(*c.indexOfTitle("Yama")).path, newYama);
-    QCOMPARE(MissingFiles(c.paths()), QSet<QString>{"c:\\windows\\gone.bmp"});
+    QCOMPARE(zentora::store::missingFiles(c.paths()), QSet<QString>{"c:\\windows\\gone.bmp"});
 }
 
 QTEST_GUILESS_MAIN(TestFileSearch)

@@ -57,7 +57,7 @@ void TestPaths::resolve()
     QFETCH(QString, xdg);
     QFETCH(QStringList, existing);
     const QSet<QString> files(existing.cbegin(), existing.cend());
-    const Locations l = ResolveLocations(programDir, xdg, "/home/u", "/usr/share/zentora",
+    const Locations l = resolveLocations(programDir, xdg, "/home/u", "/usr/share/zentora",
                                          [&](const QString &p) { return files.contains(p); });
     QTEST(l.settingsFile, "settings");
     QTEST(l.helpFile, "help");

@@ -45,14 +45,14 @@ private slots:
     {
         QFETCH(QString, text);
         const TextFile file(text.toUtf8());
-        const QList<ProfileValue> all = ProfileSectionValues(file, QStringLiteral("System"));
+        const QList<ProfileValue> all = profileSectionValues(file, QStringLiteral("System"));
         for (const QString &key :
              {QStringLiteral("Width"), QStringLiteral("A"), QStringLiteral("b"), QString()}) {
             std::optional<QString> fromPass;
             for (const ProfileValue &e : all)
-                if (!fromPass && ProfileNamesEqual(e.name, key))
+                if (!fromPass && profileNamesEqual(e.name, key))
                     fromPass = e.value;
-            QCOMPARE(fromPass, LookUpProfileValue(file, QStringLiteral("System"), key));
+            QCOMPARE(fromPass, lookUpProfileValue(file, QStringLiteral("System"), key));
         }
     }
 
@@ -178,7 +178,7 @@ void TestProfile::readText()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(LookUpProfileValue(TextFile(file), section, key).value_or(QStringLiteral("<none>")),
+    QCOMPARE(lookUpProfileValue(TextFile(file), section, key).value_or(QStringLiteral("<none>")),
              expected);
 }
 
@@ -203,7 +203,7 @@ void TestProfile::readInt()
     QFETCH(QByteArray, value);
     QFETCH(int, expected);
     const TextFile file("[s]\r\nk=" + value + "\r\n");
-    QCOMPARE(ParseProfileInt(LookUpProfileValue(file, "s", "k").value_or(QString())), expected);
+    QCOMPARE(parseProfileInt(lookUpProfileValue(file, "s", "k").value_or(QString())), expected);
 }
 
 void TestProfile::write_data()
@@ -295,7 +295,7 @@ namespace {
 
 QByteArray Applied(const QByteArray &before, const ProfileEdit &edit)
 {
-    return ApplySplices(before, edit.splices);
+    return applySplices(before, edit.splices);
 }
 
 } // namespace
@@ -308,8 +308,8 @@ void TestProfile::write()
     QFETCH(QString, key);
     QFETCH(QString, value);
     const TextFile file(before);
-    const ProfileEdit edit = remove ? ProfileRemoveKey(file, section, key)
-                                    : ProfileSetValues(file, section, {{key, value}});
+    const ProfileEdit edit = remove ? profileRemoveKey(file, section, key)
+                                    : profileSetValues(file, section, {{key, value}});
     QVERIFY(!edit.needsUtf8);
     QTEST(Applied(before, edit), "after");
 }
@@ -320,14 +320,14 @@ void TestProfile::writesIntoEmptyFileInOrder()
     for (const auto &[section, key, value] :
          {std::tuple{"App1", "key1", "a"}, std::tuple{"App1", "key2", "b"},
           std::tuple{"App1", "key3", "c"}, std::tuple{"App2", "key4", "d"}})
-        bytes = Applied(bytes, ProfileSetValues(TextFile(bytes), section, {{key, value}}));
+        bytes = Applied(bytes, profileSetValues(TextFile(bytes), section, {{key, value}}));
     QCOMPARE(bytes, QByteArray("[App1]\nkey1=a\nkey2=b\nkey3=c\n[App2]\nkey4=d\n"));
-    QCOMPARE(LookUpProfileValue(TextFile(bytes), "app2", "KEY4"), std::optional<QString>("d"));
+    QCOMPARE(lookUpProfileValue(TextFile(bytes), "app2", "KEY4"), std::optional<QString>("d"));
 
     // Several keys in one edit land in the same order.
     bytes = Applied(
         "[s]\r\nb=1",
-        ProfileSetValues(TextFile("[s]\r\nb=1"), "s", {{"a", "x"}, {"b", "2"}, {"c", "y"}}));
+        profileSetValues(TextFile("[s]\r\nb=1"), "s", {{"a", "x"}, {"b", "2"}, {"c", "y"}}));
     QCOMPARE(bytes, QByteArray("[s]\r\nb=2\r\na=x\r\nc=y\r\n"));
 }
 
@@ -346,12 +346,12 @@ void TestProfile::asksBeforeTextCodePageCannotHold()
     QFETCH(QString, value);
     const QByteArray before = Cp932({"[s]\r\nk=", kSo, "\r\n"});
     const TextFile file(before);
-    QVERIFY(ProfileSetValues(file, "s", {{"j", value}}).needsUtf8);
-    QVERIFY(ProfileSetValues(file, "s", {{"k", value}}).needsUtf8);
+    QVERIFY(profileSetValues(file, "s", {{"j", value}}).needsUtf8);
+    QVERIFY(profileSetValues(file, "s", {{"k", value}}).needsUtf8);
     // Once the user agreed and the file is UTF-8, the line is written as UTF-8.
     const TextFile converted(file.convertedToUtf8());
     QCOMPARE(converted.bytes(), QByteArray("[s]\r\nk=\xE3\x82\xBD\r\n"));
-    const ProfileEdit edit = ProfileSetValues(converted, "s", {{"j", value}}, true);
+    const ProfileEdit edit = profileSetValues(converted, "s", {{"j", value}}, true);
     QVERIFY(!edit.needsUtf8);
     QCOMPARE(Applied(converted.bytes(), edit),
              QByteArray("[s]\r\nk=\xE3\x82\xBD\r\nj=") + value.toUtf8() + "\r\n");
@@ -363,16 +363,16 @@ void TestProfile::otherLinesKeepTheirBytes()
     // file code page 932. No change of another line may touch either.
     const QByteArray before = Cp932({"[s]\r\na=\xC3\xA9\r\nk=", kSo, "\r\n"});
     const TextFile file(before);
-    QCOMPARE(LookUpProfileValue(file, "s", "a"), std::optional<QString>("ﾃｩ"));
-    QCOMPARE(Applied(before, ProfileSetValues(file, "s", {{"k", "x"}})),
+    QCOMPARE(lookUpProfileValue(file, "s", "a"), std::optional<QString>("ﾃｩ"));
+    QCOMPARE(Applied(before, profileSetValues(file, "s", {{"k", "x"}})),
              QByteArray("[s]\r\na=\xC3\xA9\r\nk=x\r\n"));
-    QCOMPARE(Applied(before, ProfileRemoveKey(file, "s", "k")),
+    QCOMPARE(Applied(before, profileRemoveKey(file, "s", "k")),
              QByteArray("[s]\r\na=\xC3\xA9\r\n"));
     // A UTF-8 line of a code page 932 file that changes is written whole in
     // code page 932, so that it still reads as one line.
     const QByteArray mixed = Cp932({"[s]\r\n\xE6\xB5\xB7=1\r\nk=", kSo, "\r\n"});
     QCOMPARE(Applied(mixed,
-                     ProfileSetValues(TextFile(mixed), QString::fromUtf8("s"),
+                     profileSetValues(TextFile(mixed), QString::fromUtf8("s"),
                                       {{QString::fromUtf8("海"), "2"}})),
              Cp932({"[s]\r\n\x8A\x43=2\r\nk=", kSo, "\r\n"}));
 }
@@ -407,8 +407,8 @@ void TestProfile::refusesTextThatWouldTearTheLine()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
-    QVERIFY(!CheckStorable(section, key, value).isEmpty());
-    QVERIFY(CheckStorable("System", "FontName", "IPA Gothic").isEmpty());
+    QVERIFY(!checkStorable(section, key, value).isEmpty());
+    QVERIFY(checkStorable("System", "FontName", "IPA Gothic").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

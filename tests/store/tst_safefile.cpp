@@ -52,7 +52,7 @@ private slots:
 void TestSafeFile::createsFileAndFolder()
 {
     m_file = m_dir.filePath(QStringLiteral("new/deeper/ZENTORA.INI"));
-    const WriteResult r = WriteFileAtomically(m_file, "[System]\n");
+    const WriteResult r = writeFileAtomically(m_file, "[System]\n");
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(get(), QByteArray("[System]\n"));
 }
@@ -60,7 +60,7 @@ void TestSafeFile::createsFileAndFolder()
 void TestSafeFile::failedWriteSaysWhyInJapaneseAndKeepsFile()
 {
     QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("ZENTORA.INI")));
-    WriteResult r = WriteFileAtomically(m_file, "x");
+    WriteResult r = writeFileAtomically(m_file, "x");
     QVERIFY(!r.ok);
     QCOMPARE(r.error, QStringLiteral("ファイルではなくフォルダです。"));
     QVERIFY(QFileInfo(m_file).isDir());
@@ -68,7 +68,7 @@ void TestSafeFile::failedWriteSaysWhyInJapaneseAndKeepsFile()
 
     // A plain file where a folder should be.
     put("x");
-    r = WriteFileAtomically(m_file + QStringLiteral("/sub/ZENTORA.INI"), "y");
+    r = writeFileAtomically(m_file + QStringLiteral("/sub/ZENTORA.INI"), "y");
     QVERIFY(!r.ok);
     QCOMPARE(r.error, QStringLiteral("パスの途中にフォルダではないものがあります。"));
     QCOMPARE(get(), QByteArray("x"));
@@ -81,7 +81,7 @@ void TestSafeFile::keepsPermissionsAndLinks()
     const QString link = m_dir.filePath(QStringLiteral("link.ini"));
     QVERIFY(QFile::link(m_file, link));
 
-    QVERIFY(WriteFileAtomically(link, "[s]\nk=2\n"));
+    QVERIFY(writeFileAtomically(link, "[s]\nk=2\n"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(get(), QByteArray("[s]\nk=2\n"));
     struct stat st { };
@@ -97,7 +97,7 @@ void TestSafeFile::leavesNothingButTheFileAndItsLock()
     for (int i = 0; i < 5; ++i) {
         const FileLock::Attempt lock = FileLock::acquire(m_file);
         QVERIFY(lock.lock);
-        QVERIFY(WriteFileAtomically(m_file, QByteArray::number(i)));
+        QVERIFY(writeFileAtomically(m_file, QByteArray::number(i)));
     }
     const QStringList names = QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     QCOMPARE(names,
@@ -106,15 +106,15 @@ void TestSafeFile::leavesNothingButTheFileAndItsLock()
 
 void TestSafeFile::missingFileIsNoError()
 {
-    const ReadResult r = ReadSettingsFile(m_file);
+    const ReadResult r = readSettingsFile(m_file);
     QVERIFY(!r.exists);
     QVERIFY(r.error.isEmpty());
     // A dangling link is a file not made yet.
     QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), m_file));
-    QVERIFY(!ReadSettingsFile(m_file).exists);
-    QVERIFY(WriteFileAtomically(m_file, "made"));
+    QVERIFY(!readSettingsFile(m_file).exists);
+    QVERIFY(writeFileAtomically(m_file, "made"));
     QVERIFY(QFileInfo(m_file).isSymLink());
-    QCOMPARE(ReadSettingsFile(m_file).data, QByteArray("made"));
+    QCOMPARE(readSettingsFile(m_file).data, QByteArray("made"));
     QFile::remove(m_dir.filePath(QStringLiteral("nowhere")));
     QFile::remove(m_file);
 }
@@ -137,7 +137,7 @@ void TestSafeFile::readTakesWholeFileInItsOwnSize()
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char('a' + i % 23);
     put(bytes);
-    const ReadResult r = ReadSettingsFile(m_file);
+    const ReadResult r = readSettingsFile(m_file);
     QVERIFY(r.ok);
     QCOMPARE(r.data, bytes);
     QVERIFY2(r.data.capacity() <= size + 64, qPrintable(QString::number(r.data.capacity())));
@@ -147,7 +147,7 @@ void TestSafeFile::readTakesWholeFileInItsOwnSize()
 // which state a size of 0, are the real case of it at hand.
 void TestSafeFile::readGoesOnPastTheStatedSize()
 {
-    const ReadResult r = ReadSettingsFile(QStringLiteral("/proc/self/status"));
+    const ReadResult r = readSettingsFile(QStringLiteral("/proc/self/status"));
     QVERIFY(r.ok);
     QVERIFY(r.data.contains("\nVmHWM:"));
     QVERIFY(r.data.endsWith('\n'));

@@ -57,8 +57,8 @@ void TestSearchFold::typedFindsTitle()
 {
     QFETCH(QString, typed);
     QFETCH(QString, title);
-    const QString folded = FoldForSearch(typed);
-    QTEST(TitleStartsWith(title, folded, SearchBaseOf(typed)), "found");
+    const QString folded = foldForSearch(typed);
+    QTEST(titleStartsWith(title, folded, searchBaseOf(typed)), "found");
 }
 
 QTEST_GUILESS_MAIN(TestSearchFold)

@@ -32,12 +32,12 @@ private:
     // As the program reads [System]: with the catalogue, in the same pass.
     StoredSettings loadSettings(const QString &file) const
     {
-        return ReadStoredSettings(Catalogue::open(file).catalogue.systemValues(), kScreenW,
+        return readStoredSettings(Catalogue::open(file).catalogue.systemValues(), kScreenW,
                                   kScreenH);
     }
     ChangeResult saveSettings(const QString &file, const ListSettings &l) const
     {
-        return Catalogue::open(file).catalogue.writeSystem(SettingsValues(l));
+        return Catalogue::open(file).catalogue.writeSystem(settingsValues(l));
     }
 
 private slots:
@@ -238,7 +238,7 @@ void TestSettings::formatDecimal_data()
 void TestSettings::formatDecimal()
 {
     QFETCH(double, value);
-    QTEST(FormatDecimal(value), "text");
+    QTEST(zentora::store::formatDecimal(value), "text");
 }
 
 void TestSettings::leadingNumber_data()
@@ -256,7 +256,7 @@ void TestSettings::leadingNumber_data()
 void TestSettings::leadingNumber()
 {
     QFETCH(QString, text);
-    QTEST(ParseLeadingNumber(text), "value");
+    QTEST(parseLeadingNumber(text), "value");
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

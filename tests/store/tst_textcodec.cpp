@@ -38,9 +38,9 @@ void TestTextCodec::cp932RoundTrip()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(DecodeCp932(bytes), text);
-    QCOMPARE(EncodeCp932(text).value_or("<none>"), bytes);
-    QVERIFY(IsValidCp932(bytes.constData(), bytes.size()));
+    QCOMPARE(decodeCp932(bytes), text);
+    QCOMPARE(encodeCp932(text).value_or("<none>"), bytes);
+    QVERIFY(isValidCp932(bytes.constData(), bytes.size()));
 }
 
 void TestTextCodec::cp932HasNoCodeFor_data()
@@ -58,15 +58,15 @@ void TestTextCodec::cp932HasNoCodeFor_data()
 void TestTextCodec::cp932HasNoCodeFor()
 {
     QFETCH(QString, text);
-    QVERIFY(!EncodeCp932(text));
+    QVERIFY(!encodeCp932(text));
 }
 
 void TestTextCodec::badBytesDecodeToReplacements()
 {
     // A lead byte without its second byte, and bytes no code uses.
-    QCOMPARE(DecodeCp932(QByteArray("A\x83")), QString("A\uFFFD"));
-    QCOMPARE(DecodeCp932(QByteArray("\x83,x")), QString("\uFFFD,x"));
-    QVERIFY(!IsValidCp932("A\x83", 2));
+    QCOMPARE(decodeCp932(QByteArray("A\x83")), QString("A\uFFFD"));
+    QCOMPARE(decodeCp932(QByteArray("\x83,x")), QString("\uFFFD,x"));
+    QVERIFY(!isValidCp932("A\x83", 2));
 }
 
 void TestTextCodec::classifyLegacyLine_data()
@@ -87,7 +87,7 @@ void TestTextCodec::classifyLegacyLine_data()
 void TestTextCodec::classifyLegacyLine()
 {
     QFETCH(QByteArray, line);
-    QTEST(int(ClassifyLegacyLine(line.constData(), line.size())), "codec");
+    QTEST(int(zentora::store::classifyLegacyLine(line.constData(), line.size())), "codec");
 }
 
 void TestTextCodec::wholeFileText_data()
@@ -105,7 +105,7 @@ void TestTextCodec::wholeFileText_data()
 void TestTextCodec::wholeFileText()
 {
     QFETCH(QByteArray, bytes);
-    QTEST(DecodeSettingsBytes(bytes), "text");
+    QTEST(decodeSettingsBytes(bytes), "text");
 }
 
 QTEST_GUILESS_MAIN(TestTextCodec)

@@ -64,7 +64,7 @@ void TestTextFit::fitPath()
     QFETCH(double, limit);
     QFETCH(bool, twips);
     QFETCH(QString, separator);
-    QTEST(FitPathToWidth(path, limit, twips, FixedMetric, separator.at(0)), "expected");
+    QTEST(fitPathToWidth(path, limit, twips, FixedMetric, separator.at(0)), "expected");
 }
 
 void TestTextFit::shortensOnceAndMeasuresInWindowFont()
@@ -75,7 +75,7 @@ void TestTextFit::shortensOnceAndMeasuresInWindowFont()
         return FixedMetric(t);
     };
     // Still too wide after shortening: returned all the same.
-    QCOMPARE(FitPathToWidth("/a/b/c/very-long-file-name.bmp", 15, true, metric),
+    QCOMPARE(fitPathToWidth("/a/b/c/very-long-file-name.bmp", 15, true, metric),
              QString("/.../very-long-file-name.bmp"));
     QCOMPARE(measured.first(), QString("/a/b/c/very-long-file-name.bmp"));
 }
@@ -96,7 +96,7 @@ void TestTextFit::popup_data()
 void TestTextFit::popup()
 {
     QFETCH(QString, text);
-    QTEST(SizePopupToText(text, FixedMetric), "twips");
+    QTEST(sizePopupToText(text, FixedMetric), "twips");
 }
 
 QTEST_GUILESS_MAIN(TestTextFit)

@@ -58,7 +58,7 @@ inline QStringList recordsOf(const ui::MainWindow &window)
     QStringList out;
     for (int i = 0; i < c.size(); ++i) {
         const store::Entry e = c.entry(i);
-        out << e.key + u',' + store::MakeEntryValue(e.key, e.title, e.comment, e.position, e.path);
+        out << e.key + u',' + store::makeEntryValue(e.key, e.title, e.comment, e.position, e.path);
     }
     return out;
 }
@@ -66,7 +66,7 @@ inline QStringList recordsOf(const ui::MainWindow &window)
 // A [System] value of the settings file as it is on disk; none when missing.
 inline std::optional<QString> systemValue(const QString &file, const QString &key)
 {
-    return store::LookUpProfileValue(store::TextFile(readAll(file)), QStringLiteral("System"), key);
+    return store::lookUpProfileValue(store::TextFile(readAll(file)), QStringLiteral("System"), key);
 }
 
 struct MainHarness {

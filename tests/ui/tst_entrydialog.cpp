@@ -25,9 +25,9 @@
 #include <unistd.h>
 
 using namespace zentora;
+using store::EntryDraft;
 using store::Placement;
 using ui::EntryDialog;
-using ui::EntryFields;
 
 Q_DECLARE_METATYPE(zentora::store::Placement)
 
@@ -50,10 +50,10 @@ struct Fixture {
     test::RecordingPrompts prompts;
     QSet<QString> takenTitles;
     QStringList titlesAsked; // what the dialog asked about
-    QList<EntryFields> saves; // what it handed over to be written
+    QList<EntryDraft> saves; // what it handed over to be written
     QList<bool> saveAnswers; // front first; none: the write succeeds
 
-    std::unique_ptr<EntryDialog> open(const QString &path, const EntryFields &initial = {})
+    std::unique_ptr<EntryDialog> open(const QString &path, const EntryDraft &initial = {})
     {
         return std::make_unique<EntryDialog>(
             prompts, path, initial,
@@ -61,7 +61,7 @@ struct Fixture {
                 titlesAsked << title;
                 return takenTitles.contains(title);
             },
-            [this](const EntryFields &entry) {
+            [this](const EntryDraft &entry) {
                 saves << entry;
                 return saveAnswers.isEmpty() ? true : saveAnswers.takeFirst();
             });
@@ -175,7 +175,7 @@ void TestEntryDialog::openedTwiceLooksTheSame()
 {
     test::ApplicationFont font(13);
     Fixture fx;
-    const EntryFields stored{QStringLiteral("海"), QStringLiteral("夏の写真"), Placement::Tiled};
+    const EntryDraft stored{QStringLiteral("海"), QStringLiteral("夏の写真"), Placement::Tiled};
     QStringList first;
     {
         auto dialog = fx.open(QStringLiteral("/pics/umi.bmp"), stored);
@@ -377,7 +377,7 @@ void TestEntryDialog::savesTrimmedTextAndPosition()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(fx.saves.size(), 1);
-    const EntryFields &saved = fx.saves.first();
+    const EntryDraft &saved = fx.saves.first();
     QCOMPARE(saved.title, savedTitle);
     QCOMPARE(saved.comment, savedComment);
     QCOMPARE(saved.placement, placement);

@@ -247,8 +247,8 @@ private slots:
         hostile.xdgCacheHome = dir.filePath(QStringLiteral("caches/") + name);
         Environment plain = env;
         plain.xdgCacheHome = dir.filePath(QStringLiteral("caches/plain"));
-        QVERIFY(applyInBackground({Placement::Centre, picture, nullptr}, hostile).isDone());
-        QVERIFY(applyInBackground({Placement::Centre, picture, nullptr}, plain).isDone());
+        QVERIFY(applyInBackground({Placement::Centred, picture, nullptr}, hostile).isDone());
+        QVERIFY(applyInBackground({Placement::Centred, picture, nullptr}, plain).isDone());
         QCOMPARE(shell.scripts.size(), 4); // a write and a read each
         const Lexed h = lex(shell.scripts[0]);
         const Lexed p = lex(shell.scripts[2]);
@@ -310,7 +310,7 @@ private slots:
     {
         shell.ignoresWrites = true;
         const Outcome outcome = applyInBackground(
-            {Placement::Tile, bmp(QStringLiteral("i.bmp"), bmpwriter::quadrants(4, 4)), nullptr},
+            {Placement::Tiled, bmp(QStringLiteral("i.bmp"), bmpwriter::quadrants(4, 4)), nullptr},
             env);
         QCOMPARE(outcome.kind, Outcome::Kind::Refused);
         QVERIFY2(outcome.reason.contains(QLatin1String("file:///old.png")),
@@ -361,15 +361,15 @@ private slots:
         QTest::addColumn<Placement>("placement");
         QTest::addColumn<bool>("ok");
         const QString a = QStringLiteral("[\"org.kde.image\",\"file:///c/a.bmp\",\"6\"]\n");
-        QTest::newRow("both desktops centred") << a + a << Placement::Centre << true;
+        QTest::newRow("both desktops centred") << a + a << Placement::Centred << true;
         QTest::newRow("one desktop kept the old picture")
             << a + "[\"org.kde.image\",\"file:///old.png\",\"6\"]\n"
-            << Placement::Centre << false;
-        QTest::newRow("tiled asked, centred shown") << a << Placement::Tile << false;
+            << Placement::Centred << false;
+        QTest::newRow("tiled asked, centred shown") << a << Placement::Tiled << false;
         QTest::newRow("none") << QString("[\"org.kde.color\",\"undefined\",\"undefined\"]\n")
                               << Placement::None << true;
         QTest::newRow("no desktops at all") << QString() << Placement::None << false;
-        QTest::newRow("noise") << QString("TypeError: readConfig\n") << Placement::Centre << false;
+        QTest::newRow("noise") << QString("TypeError: readConfig\n") << Placement::Centred << false;
     }
     void readBack()
     {

@@ -309,8 +309,8 @@ private slots:
         const QString path = bmp(QStringLiteral("sp.bmp"), image);
         const LoadedPicture loaded = Picture::load(path, 0, nullptr);
         QCOMPARE(loaded.result, LoadResult::Ok);
-        const Request request{tiled ? zentora::wallpaper::Placement::Tile
-                                    : zentora::wallpaper::Placement::Centre,
+        const Request request{tiled ? zentora::wallpaper::Placement::Tiled
+                                    : zentora::wallpaper::Placement::Centred,
                               path, &loaded.picture};
         // Read back by Qt's reader, as pcmanfm-qt reads it.
         const auto read = [](const QByteArray &file) { return QImage::fromData(file, "BMP"); };

@@ -212,8 +212,8 @@ private slots:
     {
         QTest::addColumn<Placement>("placement");
         QTest::addColumn<int>("imageStyle");
-        QTest::newRow("centred") << Placement::Centre << 1;
-        QTest::newRow("tiled") << Placement::Tile << 2;
+        QTest::newRow("centred") << Placement::Centred << 1;
+        QTest::newRow("tiled") << Placement::Tiled << 2;
     }
     void freshChannelUsesTheCurrentOutput()
     {
@@ -230,7 +230,7 @@ private slots:
         const QString folder = QStringLiteral("/backdrop/screen0/monitorscreen/workspace0/");
         QCOMPARE(xfconf.get(folder + "last-image").toString(), path);
         QCOMPARE(xfconf.get(folder + "image-style").toInt(), imageStyle);
-        if (placement == Placement::Centre) {
+        if (placement == Placement::Centred) {
             QCOMPARE(xfconf.get(folder + "color-style").toInt(), 0);
             QCOMPARE(doubles(xfconf.get(folder + "rgba1")), (QList<double>{0, 0, 0, 1}));
         }
@@ -248,7 +248,7 @@ private slots:
             QVERIFY(xfconf.set(f + "last-image", QStringLiteral("/old.png")));
         const QString path = QStringLiteral("/p/tile.bmp");
         const Environment env = s.wallpaperEnvironment(QStringLiteral("XFCE"));
-        QVERIFY(XfceBackend(env).apply({Placement::Tile, path, nullptr}).isDone());
+        QVERIFY(XfceBackend(env).apply({Placement::Tiled, path, nullptr}).isDone());
         for (const QString &f : folders) {
             QCOMPARE(xfconf.get(f + "last-image").toString(), path);
             QCOMPARE(xfconf.get(f + "image-style").toInt(), 2);
@@ -272,7 +272,7 @@ private slots:
         QVERIFY(xfconf.set(QStringLiteral("/backdrop/single-workspace-mode"), true));
         QVERIFY(xfconf.set(QStringLiteral("/backdrop/single-workspace-number"), 2));
         QVERIFY(XfceBackend(s.wallpaperEnvironment(QStringLiteral("XFCE")))
-                    .apply({Placement::Centre, QStringLiteral("/p/c.bmp"), nullptr})
+                    .apply({Placement::Centred, QStringLiteral("/p/c.bmp"), nullptr})
                     .isDone());
         QCOMPARE(xfconf.get(QStringLiteral("/backdrop/screen0/monitorscreen/workspace2/last-image"))
                      .toString(),

@@ -14,7 +14,9 @@
 
 namespace zentora::wallpaper {
 
-enum class Placement { Centre, Tile, None };
+// What the desktop is asked to show. Not store::Placement: an entry may ask
+// each time, while a desktop is only ever told a picture's place or none.
+enum class Placement { Centred, Tiled, None };
 
 // Shown around a centred picture and as the whole desktop for "no wallpaper",
 // on every desktop alike.

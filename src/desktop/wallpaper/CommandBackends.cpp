@@ -99,7 +99,7 @@ Outcome SwayBackend::apply(const Request &request)
                 return Outcome::refused(link.reason);
             file = link.path;
         }
-        const QString mode = request.placement == Placement::Centre ? QStringLiteral("center")
+        const QString mode = request.placement == Placement::Centred ? QStringLiteral("center")
                                                                     : QStringLiteral("tile");
         arguments << file << mode << colour;
         shown << file << mode << colour;

@@ -3,7 +3,7 @@
 #include "desktop/wallpaper/Backend.h"
 #include "desktop/wallpaper/CommandBackends.h"
 #include "desktop/wallpaper/LastWallpaper.h"
-#include "desktop/wallpaper/Log.h"
+#include "desktop/wallpaper/Logging.h"
 #include "desktop/wallpaper/PcmanfmBackend.h"
 #include "desktop/wallpaper/PictureCheck.h"
 #include "desktop/wallpaper/XRootBackend.h"
@@ -130,8 +130,8 @@ ApplyResult DesktopWallpaperSetter::apply(const QString &path, store::Placement 
     const LoadedPicture loaded = Picture::load(absolute, kBackgroundColour, m_readOther);
     if (loaded.result != LoadResult::Ok)
         return failure(QString(), pictureFailure(absolute, loaded.reason));
-    const Request request{placement == store::Placement::Centred ? Placement::Centre
-                                                                 : Placement::Tile,
+    const Request request{placement == store::Placement::Centred ? Placement::Centred
+                                                                 : Placement::Tiled,
                           absolute, &loaded.picture};
     ApplyResult result = setOnDesktop(m_env, m_make, request, m_timeLimitMs);
     if (result.ok)

@@ -199,17 +199,17 @@ Outcome GioSettingsBackend::apply(const Request &request)
         screenSized = file->screenSized;
     }
     switch (request.placement) {
-    case Placement::Centre:
-    case Placement::Tile:
+    case Placement::Centred:
+    case Placement::Tiled:
         writes.push_back({s.uriKey, picture});
         if (s.hasDarkUri)
             writes.push_back({"picture-uri-dark", picture, true});
         // GNOME shows our screen-sized drawing 1:1, spanned over the whole
         // screen as the root window is.
         writes.push_back({"picture-options",
-                          screenSized                                  ? "spanned"
-                              : request.placement == Placement::Centre ? "centered"
-                                                                       : "wallpaper"});
+                          screenSized                                   ? "spanned"
+                              : request.placement == Placement::Centred ? "centered"
+                                                                        : "wallpaper"});
         break;
     case Placement::None:
         if (m_flavour == Flavour::Mate)
@@ -218,7 +218,7 @@ Outcome GioSettingsBackend::apply(const Request &request)
             writes.push_back({"picture-options", "none"});
         break;
     }
-    if (request.placement != Placement::Tile) {
+    if (request.placement != Placement::Tiled) {
         writes.push_back({"primary-color", backgroundColourName().toLatin1()});
         writes.push_back({"color-shading-type", "solid"});
     }

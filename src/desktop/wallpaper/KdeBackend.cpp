@@ -64,7 +64,7 @@ QString plasmaScript(Placement placement, const QString &fileUrl, const QString 
                    "    d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General'];\n"
                    "    d.writeConfig('Image', ")
             + javaScriptString(fileUrl) + QStringLiteral(");\n    d.writeConfig('FillMode', ")
-            + (placement == Placement::Centre ? QLatin1Char('6') : QLatin1Char('3'))
+            + (placement == Placement::Centred ? QLatin1Char('6') : QLatin1Char('3'))
             + QStringLiteral(");\n    d.writeConfig('Color', ") + javaScriptString(colour)
             + QStringLiteral(");\n");
     }
@@ -103,7 +103,7 @@ QString plasmaReadBackProblem(const QString &printed, Placement placement, const
             continue;
         }
         const QString fillMode
-            = placement == Placement::Centre ? QStringLiteral("6") : QStringLiteral("3");
+            = placement == Placement::Centred ? QStringLiteral("6") : QStringLiteral("3");
         if (plugin != QLatin1String("org.kde.image") || values.at(1).toString() != fileUrl
             || values.at(2).toString() != fillMode)
             return QStringLiteral("a desktop reads back as ") + line.trimmed();

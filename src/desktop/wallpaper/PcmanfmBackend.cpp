@@ -21,9 +21,9 @@ namespace {
 QByteArray placementWord(Placement placement)
 {
     switch (placement) {
-    case Placement::Centre:
+    case Placement::Centred:
         return "centre";
-    case Placement::Tile:
+    case Placement::Tiled:
         return "tile";
     case Placement::None:
         return "none";
@@ -74,14 +74,14 @@ QByteArray screenPicture(const Request &request, QSize screen, quint32 backgroun
         : request.picture;
     std::vector<Blit> blits;
     Rect part;
-    if (picture && request.placement == Placement::Centre)
+    if (picture && request.placement == Placement::Centred)
         blits = centredBlits(monitors, width, height, picture->width(), picture->height());
     else if (picture)
         part = tileSource(width, height, picture->width(), picture->height());
     std::vector<quint32> row(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), background);
-        if (picture && request.placement == Placement::Centre) {
+        if (picture && request.placement == Placement::Centred) {
             for (const Blit &b : blits) {
                 if (y >= b.dstY && y < b.dstY + b.height)
                     picture->readRow(b.srcY + y - b.dstY, b.srcX, b.width, row.data() + b.dstX);

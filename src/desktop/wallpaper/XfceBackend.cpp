@@ -135,9 +135,9 @@ QString fetchBackdrops(GDBusConnection *bus, int timeoutMs, Backdrops &out)
 int imageStyle(Placement placement)
 {
     switch (placement) {
-    case Placement::Centre:
+    case Placement::Centred:
         return 1;
-    case Placement::Tile:
+    case Placement::Tiled:
         return 2;
     case Placement::None:
         break;
@@ -158,7 +158,7 @@ QString writeFolder(GDBusConnection *bus, const QString &folder, const Request &
     // shown nothing is loaded: the picture's properties change under style
     // "none", and the one load comes with the last write.
     set("image-style", g_variant_new_int32(0));
-    if (request.placement != Placement::Tile) {
+    if (request.placement != Placement::Tiled) {
         set("color-style", g_variant_new_int32(0));
         set("rgba1", rgba(kBackgroundColour));
     }

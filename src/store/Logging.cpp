@@ -1,4 +1,4 @@
-#include "store/StoreLog.h"
+#include "store/Logging.h"
 
 namespace zentora::store {
 

@@ -1,4 +1,4 @@
-#include "desktop/wallpaper/Log.h"
+#include "desktop/wallpaper/Logging.h"
 
 namespace zentora::wallpaper {
 
