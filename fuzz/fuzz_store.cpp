@@ -3,6 +3,7 @@
 // lookups, and now and then a real write to a temporary copy. Built by
 // scripts/fuzz.sh.
 #include "store/Catalogue.h"
+#include "store/EntryScan.h"
 #include "store/Profile.h"
 #include "store/Settings.h"
 #include "store/TextCodec.h"

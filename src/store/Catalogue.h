@@ -9,7 +9,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -127,6 +126,7 @@ private:
     Catalogue(QString path, FileAccess &files, std::unique_ptr<Index> index, QString readError);
     ChangeResult commit(const Operation &op, Conversion conversion);
     void adopt(std::unique_ptr<Index> index); // a new state of the whole list
+    void announce(std::unique_ptr<Index> next, int removedAt, int insertedAt);
 
     QString m_path;
     FileAccess *m_files = nullptr;
@@ -151,15 +151,5 @@ struct Catalogue::Opened {
     Catalogue catalogue;
     QString error; // why the file could not be read; empty when it could
 };
-
-// The entry of `path` in a settings file's bytes, found by the same scan the
-// catalogue makes, without building it: what the command line needs.
-std::optional<Entry> findEntryInBytes(const QByteArray &bytes, const QString &path);
-
-// Every entry line of [BitMapDB] that the catalogue's scan finds in `file`,
-// in file order, until `onEntry` returns false. Only line ends, headers, "="
-// and "," are looked at: a file taken as UTF-8 without checking is scanned
-// as the catalogue scans it, whatever it really is (EntryLookup.h).
-void forEachEntryLine(const TextFile &file, const std::function<bool(const LineSpan &)> &onEntry);
 
 } // namespace zentora::store

@@ -1,6 +1,6 @@
 #include "store/EntryLookup.h"
 
-#include "store/Catalogue.h"
+#include "store/EntryScan.h"
 #include "store/TextCodec.h"
 #include "store/TextFile.h"
 

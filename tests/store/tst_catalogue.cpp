@@ -1,6 +1,7 @@
 // The catalogue: what the scan of [BitMapDB] loads, how an entry's line is
 // read, and that every change touches the entry's own line and nothing else.
 #include "store/Catalogue.h"
+#include "store/EntryScan.h"
 #include "store/SafeFile.h"
 
 #include <QDir>

@@ -1,0 +1,258 @@
+#include "store/TitleOrder.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+namespace zentora::store {
+
+namespace {
+
+// The code units of a title one at a time, as the title's QString would hold
+// them; `fallback` is set where that would take more than a plain loop (a
+// character beyond the BMP, a malformed byte), and the caller then decodes.
+class TitleUnits {
+public:
+    TitleUnits(const char *data, qsizetype size, LineCodec codec)
+        : m_p(reinterpret_cast<const uchar *>(data))
+        , m_end(m_p + size)
+        , m_codec(codec)
+    {
+    }
+    bool fallback = false;
+
+    // -1 at the end.
+    int next()
+    {
+        if (m_p >= m_end)
+            return -1;
+        if (m_codec == LineCodec::Utf16) {
+            if (m_end - m_p < 2) {
+                fallback = true;
+                return -1;
+            }
+            const char16_t u = char16_t(m_p[0] | (m_p[1] << 8));
+            m_p += 2;
+            if (QChar::isSurrogate(u))
+                fallback = true;
+            return u;
+        }
+        const uchar b = *m_p;
+        if (b < 0x80) {
+            ++m_p;
+            return b;
+        }
+        int more;
+        char32_t cp;
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+            cp = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            cp = b & 0x0F;
+        } else {
+            fallback = true; // beyond the BMP, or not UTF-8
+            return -1;
+        }
+        if (m_end - m_p <= more) {
+            fallback = true;
+            return -1;
+        }
+        for (int i = 1; i <= more; ++i) {
+            if ((m_p[i] & 0xC0) != 0x80) {
+                fallback = true;
+                return -1;
+            }
+            cp = (cp << 6) | (m_p[i] & 0x3F);
+        }
+        if ((more == 2 && cp < 0x800) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            fallback = true;
+            return -1;
+        }
+        m_p += more + 1;
+        return int(cp);
+    }
+
+private:
+    const uchar *m_p;
+    const uchar *m_end;
+    LineCodec m_codec;
+};
+
+char16_t folded(int u)
+{
+    if (u < 0x80)
+        return (u >= 'A' && u <= 'Z') ? char16_t(u + 32) : char16_t(u);
+    return char16_t(QChar::toCaseFolded(char32_t(u)));
+}
+
+// The first folded code units of a title, padded with 0; not `exact`
+// where folding a unit alone would not be how titles compare.
+struct SortKey {
+    std::array<char16_t, 8> units{};
+    // Titles that compare in a way the units alone do not tell.
+    static constexpr char16_t kInexact = 0xFFFF;
+    bool exact() const { return units[0] != kInexact || units[1] != kInexact; }
+    void setInexact() { units.fill(kInexact); }
+};
+
+SortKey sortKeyOf(const TextFile &file, const Record &r)
+{
+    SortKey key;
+    const int u = file.unitSize();
+    if (r.codec() == LineCodec::Cp932) {
+        const QString t = recordTitle(file, r);
+        for (qsizetype i = 0; i < t.size() && i < qsizetype(key.units.size()); ++i) {
+            if (t[i].isSurrogate()) {
+                key.setInexact();
+                break;
+            }
+            key.units[size_t(i)] = folded(t[i].unicode());
+        }
+        return key;
+    }
+    TitleUnits units(file.bytes().constData() + r.start + r.equals + u,
+                     qsizetype(r.comma) - r.equals - u, r.codec());
+    for (size_t i = 0; i < key.units.size(); ++i) {
+        const int c = units.next();
+        if (units.fallback) {
+            key.setInexact();
+            break;
+        }
+        if (c < 0)
+            break;
+        key.units[i] = folded(c);
+    }
+    return key;
+}
+
+bool titleLess(const TextFile &file, const Record &a, const Record &b)
+{
+    if (a.codec() != b.codec() || a.codec() == LineCodec::Cp932)
+        return listLess(recordTitle(file, a), recordTitle(file, b));
+    const int u = file.unitSize();
+    const char *d = file.bytes().constData();
+    const char *pa = d + a.start + a.equals + u;
+    const char *pb = d + b.start + b.equals + u;
+    const qsizetype na = qsizetype(a.comma) - a.equals - u;
+    const qsizetype nb = qsizetype(b.comma) - b.equals - u;
+    // Equal bytes are equal characters: skip the start both share (titles
+    // of one set often do), back to where a character begins.
+    qsizetype same = 0;
+    const qsizetype n = std::min(na, nb);
+    while (same < n && pa[same] == pb[same])
+        ++same;
+    if (u == 2)
+        same &= ~qsizetype(1);
+    else
+        while (same > 0 && (uchar(pa[same]) & 0xC0) == 0x80)
+            --same;
+    TitleUnits ua(pa + same, na - same, a.codec());
+    TitleUnits ub(pb + same, nb - same, b.codec());
+    int caseDiff = 0;
+    for (;;) {
+        const int x = ua.next();
+        const int y = ub.next();
+        if (ua.fallback || ub.fallback)
+            return listLess(recordTitle(file, a), recordTitle(file, b));
+        if (x < 0 || y < 0) {
+            if (x < 0 && y < 0)
+                return caseDiff < 0;
+            return x < 0; // a folded prefix of the other sorts first
+        }
+        if (x == y)
+            continue;
+        const char16_t fx = folded(x);
+        const char16_t fy = folded(y);
+        if (fx != fy)
+            return fx < fy;
+        if (caseDiff == 0)
+            caseDiff = x < y ? -1 : 1;
+    }
+}
+
+// Each part [bounds[i], bounds[i + 1]) sorted on a thread of its own.
+template <typename Less>
+void sortParts(std::vector<quint32> &order, const std::vector<size_t> &bounds, const Less &less)
+{
+    const auto sortPart = [&](size_t i) {
+        std::stable_sort(order.begin() + bounds[i], order.begin() + bounds[i + 1], less);
+    };
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i + 1 < bounds.size(); ++i)
+        threads.emplace_back(sortPart, i);
+    sortPart(0);
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// Neighbouring parts merged pairwise, each round on as many threads; the
+// earlier part goes first among equals, so the sort stays stable.
+template <typename Less>
+void mergeParts(std::vector<quint32> &order, std::vector<size_t> bounds, const Less &less)
+{
+    const size_t n = order.size();
+    std::vector<quint32> buffer(n);
+    while (bounds.size() > 2) {
+        std::vector<size_t> merged;
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i + 2 < bounds.size(); i += 2) {
+            const size_t a = bounds[i], m = bounds[i + 1], b = bounds[i + 2];
+            merged.push_back(a);
+            threads.emplace_back([&, a, m, b] {
+                std::merge(order.begin() + a, order.begin() + m, order.begin() + m,
+                           order.begin() + b, buffer.begin() + a, less);
+            });
+        }
+        if (bounds.size() % 2 == 0) { // an odd part out waits for the next round
+            const size_t a = bounds[bounds.size() - 2];
+            std::copy(order.begin() + a, order.end(), buffer.begin() + a);
+            merged.push_back(a);
+        }
+        for (std::thread &t : threads)
+            t.join();
+        merged.push_back(n);
+        order.swap(buffer);
+        bounds = std::move(merged);
+    }
+}
+
+} // namespace
+
+std::vector<quint32> titleOrder(const TextFile &file, const std::vector<Record> &records)
+{
+    std::vector<quint32> order(records.size());
+    for (quint32 i = 0; i < order.size(); ++i)
+        order[i] = i;
+    // The first folded units of every title, side by side: most
+    // comparisons are decided there, without reaching into the file.
+    std::vector<SortKey> keys(records.size());
+    for (size_t i = 0; i < records.size(); ++i)
+        keys[i] = sortKeyOf(file, records[i]);
+    const auto less = [&](quint32 x, quint32 y) {
+        const SortKey &a = keys[x];
+        const SortKey &b = keys[y];
+        if (a.units != b.units && a.exact() && b.exact())
+            return a.units < b.units;
+        return titleLess(file, records[x], records[y]);
+    };
+    const size_t n = order.size();
+    size_t parts = 1;
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    while (parts * 2 <= std::min<size_t>(cores, 8) && n / (parts * 2) >= 8192)
+        parts *= 2;
+    if (parts == 1) {
+        std::stable_sort(order.begin(), order.end(), less);
+        return order;
+    }
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= parts; ++i)
+        bounds.push_back(n * i / parts);
+    sortParts(order, bounds, less);
+    mergeParts(order, std::move(bounds), less);
+    return order;
+}
+
+} // namespace zentora::store
