@@ -167,7 +167,7 @@ private slots:
         zentora::test::RecordingPrompts prompts;
         zentora::ui::EntryDialog dialog(
             prompts, c.path, {}, [](const QString &) { return false; },
-            [](const zentora::ui::EntryFields &) { return true; });
+            [](const zentora::store::EntryDraft &) { return true; });
         dialog.show();
         QLabel *box = dialog.previewLabel();
         QTRY_VERIFY(!box->pixmap().isNull() || !box->text().isEmpty());
