@@ -152,7 +152,7 @@ bool rootTakesPicturePixels(xcb_connection_t *c, const xcb_screen_t *screen)
 
 DrawnPixmap drawRootPixmap(xcb_connection_t *c, const xcb_screen_t *screen, const Request &request)
 {
-    if (request.placement == Placement::Centre)
+    if (request.placement == Placement::Centred)
         xcb_prefetch_extension_data(c, &xcb_randr_id);
     DrawnPixmap drawn;
     drawn.pixmap = xcb_generate_id(c);
@@ -163,7 +163,7 @@ DrawnPixmap drawRootPixmap(xcb_connection_t *c, const xcb_screen_t *screen, cons
     const xcb_gcontext_t gc = xcb_generate_id(c);
     const uint32_t gcValues[] = {background, 0};
     xcb_create_gc(c, gc, drawn.pixmap, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, gcValues);
-    if (request.placement == Placement::Tile)
+    if (request.placement == Placement::Tiled)
         drawTiled(c, screen, gc, *request.picture, drawn);
     else
         drawCentred(c, screen, gc, request.placement == Placement::None ? nullptr : request.picture,
