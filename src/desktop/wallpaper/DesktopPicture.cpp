@@ -16,9 +16,10 @@ DesktopPicture desktopPicture(const Environment &env, const Request &request, co
     const QSize screen = drawScreen ? xScreenSize(env.display) : QSize();
     if (!screen.isEmpty()) {
         // Centred on each monitor, as on the root window; the key names them.
-        const std::vector<Rect> monitors
-            = request.placement == Placement::Centre ? xMonitors(env.display) : std::vector<Rect>();
-        QByteArray key = QByteArray(request.placement == Placement::Tile ? "tile " : "centre ")
+        const std::vector<Rect> monitors = request.placement == Placement::Centred
+            ? xMonitors(env.display)
+            : std::vector<Rect>();
+        QByteArray key = QByteArray(request.placement == Placement::Tiled ? "tile " : "centre ")
             + QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
         for (const Rect &m : monitors)
             key += ' ' + QByteArray::number(m.x) + ',' + QByteArray::number(m.y) + ','

@@ -163,12 +163,12 @@ Outcome KdeBackend::apply(const Request &request)
     std::optional<DesktopPicture> file;
     if (request.placement != Placement::None) {
         file = desktopPicture(m_env, request, QStringLiteral("plasma-"),
-                              request.placement == Placement::Tile);
+                              request.placement == Placement::Tiled);
         if (!file->ok())
             return Outcome::refused(file->reason());
         url = fileUri(file->file.path);
         if (file->screenSized)
-            shown = Placement::Centre;
+            shown = Placement::Centred;
     }
     // A Plasma that answers and refuses (widgets locked) is a failure of its
     // own: the root window it covers is not painted instead.
