@@ -42,15 +42,15 @@ struct Shot {
 QList<Shot> shots(desktop::Prompts &prompts)
 {
     const auto never = [](const QString &) { return false; };
-    const auto saved = [](const ui::EntryFields &) { return true; };
+    const auto saved = [](const store::EntryDraft &) { return true; };
     return {
         {"about-box", [](QWidget *o) { ui::AboutDialog(o).exec(); }},
         {"entry-dialog",
          [&, never, saved](QWidget *o) {
              ui::EntryDialog(prompts, QStringLiteral("/home/user/壁紙/夕焼けの海.bmp"),
-                             ui::EntryFields{QStringLiteral("夕焼けの海"),
-                                             QStringLiteral("夏休みに撮った写真"),
-                                             store::Placement::Centred},
+                             store::EntryDraft{QStringLiteral("夕焼けの海"),
+                                               QStringLiteral("夏休みに撮った写真"),
+                                               store::Placement::Centred},
                              never, saved, o)
                  .exec();
          }},
