@@ -148,8 +148,8 @@ QString runWindow(Window window, QWidget *owner)
     }
     case Window::Entry: {
         ui::EntryDialog d(
-            prompts, QStringLiteral("/pics/new.bmp"), ui::EntryFields{},
-            [](const QString &) { return false; }, [](const ui::EntryFields &) { return true; },
+            prompts, QStringLiteral("/pics/new.bmp"), store::EntryDraft{},
+            [](const QString &) { return false; }, [](const store::EntryDraft &) { return true; },
             owner);
         if (d.exec() != QDialog::Accepted)
             return QStringLiteral("rejected");
@@ -309,8 +309,8 @@ void TestWindowManager::centredByTheOuterFrame()
         w = std::make_unique<ui::AboutDialog>();
     else if (window == QLatin1String("frmAddDB"))
         w = std::make_unique<ui::EntryDialog>(
-            h.prompts, QStringLiteral("/pics/new.bmp"), ui::EntryFields{},
-            [](const QString &) { return false; }, [](const ui::EntryFields &) { return true; });
+            h.prompts, QStringLiteral("/pics/new.bmp"), store::EntryDraft{},
+            [](const QString &) { return false; }, [](const store::EntryDraft &) { return true; });
     else
         w = std::make_unique<ui::PlacementDialog>(QStringLiteral("/pics/a.bmp"),
                                                   QStringLiteral("Alpha"));
