@@ -190,11 +190,11 @@ void TitleListModel::refoldIfDropped()
 std::optional<int> TitleListModel::findTitle(int from, const QString &typed) const
 {
     const int rows = rowCount();
-    const QString folded = store::FoldForSearch(typed);
+    const QString folded = store::foldForSearch(typed);
     if (rows == 0 || folded.isEmpty())
         return std::nullopt;
     keepSearchStarts();
-    const char16_t base = store::SearchBaseOf(typed);
+    const char16_t base = store::searchBaseOf(typed);
     const qsizetype known = std::min(folded.size(), kSearchUnits);
     const auto *want = reinterpret_cast<const char16_t *>(folded.utf16());
     const int start = ((from % rows) + rows) % rows;
@@ -203,7 +203,7 @@ std::optional<int> TitleListModel::findTitle(int from, const QString &typed) con
         const auto &have = m_searchStarts[size_t(row)];
         if (!std::equal(want, want + known, have.cbegin()))
             continue;
-        if (folded.size() <= kSearchUnits || store::TitleStartsWith(titleAt(row), folded, base))
+        if (folded.size() <= kSearchUnits || store::titleStartsWith(titleAt(row), folded, base))
             return row;
     }
     return std::nullopt;
@@ -214,7 +214,7 @@ void TitleListModel::beginInsertEntry(int index, const QString &title)
     dropFold();
     // An entry goes before "(壁紙なし)" only when its title sorts before it.
     m_changeBeforeIt = index < m_noWallpaperRow
-        || (index == m_noWallpaperRow && store::ListLess(title, store::kNoWallpaperTitle));
+        || (index == m_noWallpaperRow && store::listLess(title, store::kNoWallpaperTitle));
     const int row = m_changeBeforeIt ? index : index + 1;
     // The kept starts follow a row in or out: folding them all again would
     // hold up the next key at a large catalogue.

@@ -20,7 +20,7 @@ constexpr qint64 kSliceNs = 4'000'000;
 SearchStart searchStartOf(const QString &title)
 {
     SearchStart start{};
-    const QString folded = store::FoldForSearch(title);
+    const QString folded = store::foldForSearch(title);
     std::copy_n(reinterpret_cast<const char16_t *>(folded.utf16()),
                 std::min(folded.size(), kSearchUnits), start.begin());
     return start;

@@ -11,7 +11,7 @@
 namespace zentora::ui {
 
 // A title as typing looks for it: its first code units folded
-// (store::FoldForSearch), 0 after its end; 16 bytes a title.
+// (store::foldForSearch), 0 after its end; 16 bytes a title.
 inline constexpr qsizetype kSearchUnits = 8;
 using SearchStart = std::array<char16_t, kSearchUnits>;
 [[nodiscard]] SearchStart searchStartOf(const QString &title);

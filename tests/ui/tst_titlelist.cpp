@@ -280,7 +280,7 @@ void TestTitleList::findingFollowsChanges()
 
 void TestTitleList::titlesFoldedAside()
 {
-    // Folded between events once the list has been painted; a change
+    // folded between events once the list has been painted; a change
     // made while the fold may still run is in the starts either way.
     ShownList list({"Alpha", "Beta", "かもめ"});
     QVERIFY(QTest::qWaitForWindowExposed(&list.view));
