@@ -1,8 +1,7 @@
 # Installs Zentora like any desktop program (GNUInstallDirs layout) and packs
 # the same tree into a Debian package with CPack: `cpack` in the build folder
-# gives zentora_<version>_<arch>.deb.
-
-include(GNUInstallDirs)
+# gives zentora_<version>_<arch>.deb. The GNUInstallDirs layout is included
+# by the top CMakeLists.txt.
 
 # Installing and packing never build: `make deb` builds first, and the tests
 # pack a tree that is already built without rebuilding everything else.
