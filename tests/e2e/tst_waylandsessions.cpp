@@ -40,6 +40,7 @@ namespace {
 const QSize kScreen(1280, 800);
 constexpr int kStartMs = 60000;
 constexpr quint32 kEscape = 0xff1b;
+constexpr quint32 kReturn = 0xff0d;
 
 // A window as the X server has it.
 struct XWindow {
@@ -378,6 +379,7 @@ private slots:
     void cleanupTestCase();
     void placedAndHandedOver_data();
     void placedAndHandedOver();
+    void enterInTheChoiceDialog();
     void noPluginNoXwaylandIsTold_data();
     void noPluginNoXwaylandIsTold();
 
@@ -391,6 +393,14 @@ void TestWaylandSessions::initTestCase()
     // Brought up once: every row runs in the same shell.
     m_gnome = std::make_unique<GnomeWayland>();
     m_gnomeError = m_gnome->start();
+    if (!m_gnomeError.isEmpty()) {
+        // Once more on a loaded machine, from the start; the first reason
+        // is kept for the skip if that fails too.
+        qWarning().noquote() << "GNOME Shell on Wayland, first try:" << m_gnomeError;
+        m_gnome = std::make_unique<GnomeWayland>();
+        if (m_gnome->start().isEmpty())
+            m_gnomeError.clear();
+    }
 }
 
 void TestWaylandSessions::cleanupTestCase()
@@ -505,6 +515,64 @@ void TestWaylandSessions::placedAndHandedOver()
             10000),
         qPrintable(gnome.property(main.id, QStringLiteral("WM_STATE")) + QLatin1Char(' ')
                    + gnome.property({}, QStringLiteral("_NET_ACTIVE_WINDOW"))));
+}
+
+void TestWaylandSessions::enterInTheChoiceDialog()
+{
+    if (!m_gnomeError.isEmpty())
+        QSKIP(qPrintable(m_gnomeError));
+    GnomeWayland &gnome = *m_gnome;
+    // A picture whose position is asked each time, set from the command line.
+    const QString folder = gnome.home() + QStringLiteral("/enter");
+    const QString picture = folder + QStringLiteral("/ask.bmp");
+    QVERIFY(bmpwriter::write(picture, bmpwriter::encode(bmpwriter::quadrants(4, 4), 24)));
+    QVERIFY(bmpwriter::write(folder + QStringLiteral("/config/zentora/ZENTORA.INI"),
+                             "[BitMapDB]\n" + picture.toUtf8() + "=Ask,,0\n"));
+    QVERIFY(gnome.own(folder));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    QProcess program;
+    const QStringList cmd = gnome.command(QStringLiteral(ZENTORA_BINARY), {picture}, env);
+    program.start(cmd.first(), cmd.mid(1));
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(2000);
+        }
+    });
+    QList<XWindow> dialogs;
+    QVERIFY2(DesktopSession::waitFor(
+                 [&] {
+                     dialogs = gnome.windowsNamed(QStringLiteral("壁紙表示方法の選択"));
+                     return dialogs.size() == 1;
+                 },
+                 kStartMs),
+             "the choice dialog did not show on Xwayland");
+    const XWindow dialog = dialogs.first();
+    // Centred on the screen: it has no parent.
+    QVERIFY2(qAbs(dialog.rect.center().x() - kScreen.width() / 2) <= 2,
+             qPrintable(QStringLiteral("at %1,%2").arg(dialog.rect.x()).arg(dialog.rect.y())));
+    QVERIFY(DesktopSession::waitFor(
+        [&] {
+            return gnome.property({}, QStringLiteral("_NET_ACTIVE_WINDOW")).endsWith(dialog.id);
+        },
+        10000));
+    gnome.screenshot(QStringLiteral("choice-dialog"));
+    // Enter presses the default button: centred, set, and the program ends.
+    QVERIFY(gnome.pressKey(kReturn));
+    const bool ended = program.waitForFinished(8000);
+    // A known fault under mutter (GNOME on X11 and through Xwayland): the
+    // key reaches the dialog (Escape closes it) and Enter does nothing.
+    // Remove this mark with the fix: the test then checks what Enter set.
+    QEXPECT_FAIL("", "Enter does not press the default button under mutter", Abort);
+    QVERIFY2(ended, "Enter did not close the choice dialog");
+    QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+    const RunOutput uri
+        = gnome.run(QStringLiteral("gsettings"),
+                    {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.background"),
+                     QStringLiteral("picture-options")});
+    QVERIFY2(uri.out.contains("centered"), uri.out.constData());
 }
 
 void TestWaylandSessions::noPluginNoXwaylandIsTold_data()
