@@ -12,7 +12,7 @@ using namespace zentora::layout;
 using design::ControlDesign;
 using design::Kind;
 
-class tst_Controls : public QObject {
+class TestControls : public QObject {
     Q_OBJECT
 private slots:
     void plainCaptions_data();
@@ -21,7 +21,7 @@ private slots:
     void tabOrderFollowsTabIndexNotTableOrder();
 };
 
-void tst_Controls::plainCaptions_data()
+void TestControls::plainCaptions_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("plain");
@@ -41,13 +41,13 @@ void tst_Controls::plainCaptions_data()
                                 << "ﾌｧｲﾙ名";
 }
 
-void tst_Controls::plainCaptions()
+void TestControls::plainCaptions()
 {
     QFETCH(QString, caption);
     QTEST(plainCaption(caption), "plain");
 }
 
-void tst_Controls::designOrderSkipsRowsWithoutObjects()
+void TestControls::designOrderSkipsRowsWithoutObjects()
 {
     QWidget window;
     auto *list = new QWidget(&window);
@@ -62,7 +62,7 @@ void tst_Controls::designOrderSkipsRowsWithoutObjects()
     QCOMPARE(found, (QList<QObject *>{list, probe}));
 }
 
-void tst_Controls::tabOrderFollowsTabIndexNotTableOrder()
+void TestControls::tabOrderFollowsTabIndexNotTableOrder()
 {
     static constexpr std::array rows{
         ControlDesign{
@@ -100,5 +100,5 @@ void tst_Controls::tabOrderFollowsTabIndexNotTableOrder()
     QCOMPARE(visited.mid(0, 3), (QStringList{"first", "second", "third"}));
 }
 
-QTEST_MAIN(tst_Controls)
+QTEST_MAIN(TestControls)
 #include "tst_controls.moc"

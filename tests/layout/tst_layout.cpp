@@ -59,7 +59,7 @@ ScriptedControl scripted(const TwipsRect &r)
 
 Q_DECLARE_METATYPE(zentora::layout::TwipsRect)
 
-class tst_Layout : public QObject {
+class TestLayout : public QObject {
     Q_OBJECT
 private slots:
     void roundsTwipsToPixels_data();
@@ -89,7 +89,7 @@ private slots:
     void frameChildrenFitInsideTheirFrame();
 };
 
-void tst_Layout::roundsTwipsToPixels_data()
+void TestLayout::roundsTwipsToPixels_data()
 {
     QTest::addColumn<int>("twips");
     QTest::addColumn<int>("pixels");
@@ -103,14 +103,14 @@ void tst_Layout::roundsTwipsToPixels_data()
     QTest::newRow("negative delta") << -45 << -3;
 }
 
-void tst_Layout::roundsTwipsToPixels()
+void TestLayout::roundsTwipsToPixels()
 {
     QFETCH(int, twips);
     QFETCH(int, pixels);
     QCOMPARE(twipsToPixels(twips), pixels);
 }
 
-void tst_Layout::deltasFromTheMeasuredH_data()
+void TestLayout::deltasFromTheMeasuredH_data()
 {
     QTest::addColumn<QSize>("measured");
     QTest::addColumn<int>("width");
@@ -121,7 +121,7 @@ void tst_Layout::deltasFromTheMeasuredH_data()
     QTest::newRow("smaller") << QSize(9, 14) << -30 << -60 << 210;
 }
 
-void tst_Layout::deltasFromTheMeasuredH()
+void TestLayout::deltasFromTheMeasuredH()
 {
     QFETCH(QSize, measured);
     const LayoutDeltas d = deltasForMeasuredH(measured.width(), measured.height());
@@ -130,7 +130,7 @@ void tst_Layout::deltasFromTheMeasuredH()
     QTEST(d.lineHeight, "lineHeight");
 }
 
-void tst_Layout::shiftMovesAndGrows_data()
+void TestLayout::shiftMovesAndGrows_data()
 {
     QTest::addColumn<int>("dw");
     QTest::addColumn<int>("dh");
@@ -141,7 +141,7 @@ void tst_Layout::shiftMovesAndGrows_data()
     QTest::newRow("smaller font") << -30 << -45 << TwipsRect{1110, 615, 4125, 360};
 }
 
-void tst_Layout::shiftMovesAndGrows()
+void TestLayout::shiftMovesAndGrows()
 {
     QFETCH(int, dw);
     QFETCH(int, dh);
@@ -153,7 +153,7 @@ void tst_Layout::shiftMovesAndGrows()
     QCOMPARE(b.rect(), expected);
 }
 
-void tst_Layout::refusedValueIsSkippedAndTheRestGoesOn()
+void TestLayout::refusedValueIsSkippedAndTheRestGoesOn()
 {
     ScriptedControl refusesWidth = scripted({60, 240, 1035, 270});
     refusesWidth.refuses[Dimension::Width] = true;
@@ -168,7 +168,7 @@ void tst_Layout::refusedValueIsSkippedAndTheRestGoesOn()
     QCOMPARE(after.rect(), (TwipsRect{30, 45, 195, 315}));
 }
 
-void tst_Layout::missingValuesPassThrough()
+void TestLayout::missingValuesPassThrough()
 {
     ScriptedControl menuItem; // none of the four
     ScriptedControl hook; // a position, no size
@@ -184,7 +184,7 @@ void tst_Layout::missingValuesPassThrough()
     QCOMPARE(label.rect(), (TwipsRect{30, 45, 195, 315}));
 }
 
-void tst_Layout::adjustRealWidgets_data()
+void TestLayout::adjustRealWidgets_data()
 {
     QTest::addColumn<int>("charWidth");
     QTest::addColumn<int>("height");
@@ -195,7 +195,7 @@ void tst_Layout::adjustRealWidgets_data()
     QTest::newRow("2 x 3 pixels smaller") << 9 << 15 << -30 << -45;
 }
 
-void tst_Layout::adjustRealWidgets()
+void TestLayout::adjustRealWidgets()
 {
     QFETCH(int, charWidth);
     QFETCH(int, height);
@@ -233,14 +233,14 @@ void tst_Layout::adjustRealWidgets()
 
 // "H" is measured in the window's own font: a larger font moves the controls
 // further, by what that font measures.
-void tst_Layout::measuresTheWindowsFont_data()
+void TestLayout::measuresTheWindowsFont_data()
 {
     QTest::addColumn<int>("pointSize");
     QTest::newRow("9 points") << 9;
     QTest::newRow("24 points") << 24;
 }
 
-void tst_Layout::measuresTheWindowsFont()
+void TestLayout::measuresTheWindowsFont()
 {
     QFETCH(int, pointSize);
     QWidget window;
@@ -261,7 +261,7 @@ void tst_Layout::measuresTheWindowsFont()
              metrics.horizontalAdvance(QStringLiteral("HHH")));
 }
 
-void tst_Layout::textExtentIsTheFontsAdvanceAndHeight()
+void TestLayout::textExtentIsTheFontsAdvanceAndHeight()
 {
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(12);
@@ -280,7 +280,7 @@ void tst_Layout::textExtentIsTheFontsAdvanceAndHeight()
     QVERIFY(textExtent(font, QStringLiteral("H")).width() > one.width());
 }
 
-void tst_Layout::adjustSkipsSizesTheWidgetRefuses()
+void TestLayout::adjustSkipsSizesTheWidgetRefuses()
 {
     QWidget window;
     auto *button = new QPushButton(QStringLiteral("OK"), &window);
@@ -299,7 +299,7 @@ void tst_Layout::adjustSkipsSizesTheWidgetRefuses()
     QCOMPARE(geometryTwips(after), (TwipsRect{1110, 615, 4125, 360}));
 }
 
-void tst_Layout::adjustLeavesActionsAndPlainObjectsAlone()
+void TestLayout::adjustLeavesActionsAndPlainObjectsAlone()
 {
     QWidget window;
     auto *action = new QAction(QStringLiteral("壁紙の登録(&A)"), &window);
@@ -320,7 +320,7 @@ void tst_Layout::adjustLeavesActionsAndPlainObjectsAlone()
     QCOMPARE(geometryTwips(list), (TwipsRect{30, 45, 5805, 2775}));
 }
 
-void tst_Layout::growsTheClientArea()
+void TestLayout::growsTheClientArea()
 {
     QWidget window;
     setClientSizeTwips(&window, 3885, 2685);
@@ -330,7 +330,7 @@ void tst_Layout::growsTheClientArea()
     QCOMPARE(clientSizeTwips(&window), QSize(3855, 2640));
 }
 
-void tst_Layout::growKeepsAFixedWindowFixed()
+void TestLayout::growKeepsAFixedWindowFixed()
 {
     QWidget window;
     window.setFixedSize(twipsToPixels(6735), twipsToPixels(3450));
@@ -339,14 +339,14 @@ void tst_Layout::growKeepsAFixedWindowFixed()
     QCOMPARE(window.minimumSize(), window.maximumSize());
 }
 
-void tst_Layout::centresOnTheScreen_data()
+void TestLayout::centresOnTheScreen_data()
 {
     QTest::addColumn<QSize>("clientTwips");
     QTest::newRow("dialog") << QSize(5670, 2565);
     QTest::newRow("wider and taller than the screen") << QSize(0, 0);
 }
 
-void tst_Layout::centresOnTheScreen()
+void TestLayout::centresOnTheScreen()
 {
     QFETCH(QSize, clientTwips);
     QWidget window;
@@ -368,7 +368,7 @@ void tst_Layout::centresOnTheScreen()
         QVERIFY(frame.left() < screen.left() && frame.top() < screen.top());
 }
 
-void tst_Layout::dialogCaptionLabelsEndAtTheSameEdge()
+void TestLayout::dialogCaptionLabelsEndAtTheSameEdge()
 {
     using namespace design;
     for (const ControlDesign *c :
@@ -378,7 +378,7 @@ void tst_Layout::dialogCaptionLabelsEndAtTheSameEdge()
     }
 }
 
-void tst_Layout::frameChildrenFitInsideTheirFrame()
+void TestLayout::frameChildrenFitInsideTheirFrame()
 {
     using namespace design;
     for (const WindowDesign &w : {addDb::kWindow, change::kWindow}) {
@@ -397,5 +397,5 @@ void tst_Layout::frameChildrenFitInsideTheirFrame()
     }
 }
 
-QTEST_MAIN(tst_Layout)
+QTEST_MAIN(TestLayout)
 #include "tst_layout.moc"

@@ -1173,7 +1173,7 @@ int StepsPerSequence()
 
 } // namespace
 
-class tst_CatalogueModel : public QObject {
+class TestCatalogueModel : public QObject {
     Q_OBJECT
 
 private slots:
@@ -1201,14 +1201,14 @@ private slots:
     void listOrderOfALargeShuffledCatalogue();
 };
 
-void tst_CatalogueModel::initTestCase()
+void TestCatalogueModel::initTestCase()
 {
     // Every failed write is logged; here they are failures on purpose.
     QLoggingCategory::setFilterRules(
         QStringLiteral("zentora.store.warning=false\nzentora.store.info=false"));
 }
 
-void tst_CatalogueModel::randomSequences_data()
+void TestCatalogueModel::randomSequences_data()
 {
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<bool>("exists");
@@ -1219,7 +1219,7 @@ void tst_CatalogueModel::randomSequences_data()
             << files[i].bytes << files[i].exists << quint32(BaseSeed() + i);
 }
 
-void tst_CatalogueModel::randomSequences()
+void TestCatalogueModel::randomSequences()
 {
     QFETCH(QByteArray, start);
     QFETCH(bool, exists);
@@ -1338,7 +1338,7 @@ void tst_CatalogueModel::randomSequences()
 }
 
 // A change is written only when its line reads back as what was asked.
-void tst_CatalogueModel::refusesWhatWouldNotReadBack_data()
+void TestCatalogueModel::refusesWhatWouldNotReadBack_data()
 {
     QTest::addColumn<int>("kind"); // 0 add, 1 replace, 2 relink
     QTest::addColumn<QString>("path");
@@ -1374,7 +1374,7 @@ void tst_CatalogueModel::refusesWhatWouldNotReadBack_data()
                                                    << "";
 }
 
-void tst_CatalogueModel::refusesWhatWouldNotReadBack()
+void TestCatalogueModel::refusesWhatWouldNotReadBack()
 {
     QFETCH(int, kind);
     QFETCH(QString, path);
@@ -1410,7 +1410,7 @@ void tst_CatalogueModel::refusesWhatWouldNotReadBack()
 
 // Converting a code page 932 file to UTF-8 loses nothing, even when a line
 // that is neither keeps the file one that is read line by line.
-void tst_CatalogueModel::conversionReadsBackAsBefore_data()
+void TestCatalogueModel::conversionReadsBackAsBefore_data()
 {
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("written");
@@ -1423,7 +1423,7 @@ void tst_CatalogueModel::conversionReadsBackAsBefore_data()
     QTest::newRow("a new line that would read as katakana") << QStringLiteral("Café") << false;
 }
 
-void tst_CatalogueModel::conversionReadsBackAsBefore()
+void TestCatalogueModel::conversionReadsBackAsBefore()
 {
     QFETCH(QString, title);
     QFETCH(bool, written);
@@ -1465,7 +1465,7 @@ void tst_CatalogueModel::conversionReadsBackAsBefore()
 
 // A new entry goes after the catalogue's last line, before the next section,
 // whatever the changes before it did to the end of the file.
-void tst_CatalogueModel::newEntriesGoWhereTheScanSeesThem_data()
+void TestCatalogueModel::newEntriesGoWhereTheScanSeesThem_data()
 {
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<bool>("writeSystemFirst");
@@ -1501,7 +1501,7 @@ void tst_CatalogueModel::newEntriesGoWhereTheScanSeesThem_data()
         << utf16Mark + *encodeLine(u"[BitMapDB]\r\n/p/n.bmp=N,c,1\r\n\r\n", LineCodec::Utf16);
 }
 
-void tst_CatalogueModel::newEntriesGoWhereTheScanSeesThem()
+void TestCatalogueModel::newEntriesGoWhereTheScanSeesThem()
 {
     QFETCH(QByteArray, start);
     QFETCH(bool, writeSystemFirst);
@@ -1528,7 +1528,7 @@ void tst_CatalogueModel::newEntriesGoWhereTheScanSeesThem()
 
 // "[ System ]" does not end the scan, so its lines with a "," are entries
 // too: changing one of them changes the [System] values held.
-void tst_CatalogueModel::systemFollowsEntryLinesItHolds_data()
+void TestCatalogueModel::systemFollowsEntryLinesItHolds_data()
 {
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QString>("title"); // the entry changed
@@ -1543,7 +1543,7 @@ void tst_CatalogueModel::systemFollowsEntryLinesItHolds_data()
         << QStringLiteral("odd") << true;
 }
 
-void tst_CatalogueModel::systemFollowsEntryLinesItHolds()
+void TestCatalogueModel::systemFollowsEntryLinesItHolds()
 {
     QFETCH(QByteArray, start);
     QFETCH(QString, title);
@@ -1575,7 +1575,7 @@ void tst_CatalogueModel::systemFollowsEntryLinesItHolds()
 
 // Identical titles are listed in file order, after a change as after a load,
 // so that a restart shows the list as it was.
-void tst_CatalogueModel::identicalTitlesStayInFileOrder_data()
+void TestCatalogueModel::identicalTitlesStayInFileOrder_data()
 {
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<QString>("edit"); // the title of the entry given "Same"; empty: add one
@@ -1590,7 +1590,7 @@ void tst_CatalogueModel::identicalTitlesStayInFileOrder_data()
         << QByteArray("[BitMapDB]\n/p/a.bmp=A,1,1\n[Other]\n/p/c.bmp=Same,3,1\n") << QString();
 }
 
-void tst_CatalogueModel::identicalTitlesStayInFileOrder()
+void TestCatalogueModel::identicalTitlesStayInFileOrder()
 {
     QFETCH(QByteArray, start);
     QFETCH(QString, edit);
@@ -1618,7 +1618,7 @@ void tst_CatalogueModel::identicalTitlesStayInFileOrder()
 
 // A [System] line with "=" and a later "," is an entry where the scan reads
 // it, after "[ System ]" for one: writing it adds the entry to the list.
-void tst_CatalogueModel::systemWritesTheScanReadsAsEntries_data()
+void TestCatalogueModel::systemWritesTheScanReadsAsEntries_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
@@ -1627,7 +1627,7 @@ void tst_CatalogueModel::systemWritesTheScanReadsAsEntries_data()
     QTest::newRow("a key's value replaced") << QStringLiteral("Width") << QStringLiteral("1,2");
 }
 
-void tst_CatalogueModel::systemWritesTheScanReadsAsEntries()
+void TestCatalogueModel::systemWritesTheScanReadsAsEntries()
 {
     QFETCH(QString, name);
     QFETCH(QString, value);
@@ -1649,7 +1649,7 @@ void tst_CatalogueModel::systemWritesTheScanReadsAsEntries()
 
 // Deleting an entry takes its whole line, line end included, also when the
 // line end came later: given to a last line by what was added after it.
-void tst_CatalogueModel::deletionTakesALineEndAddedLater_data()
+void TestCatalogueModel::deletionTakesALineEndAddedLater_data()
 {
     QTest::addColumn<QByteArray>("start");
     QTest::addColumn<bool>("addFirst"); // else [System] written first
@@ -1667,7 +1667,7 @@ void tst_CatalogueModel::deletionTakesALineEndAddedLater_data()
         << QStringLiteral("Sans") << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n[ System ]\nWidth=1\n");
 }
 
-void tst_CatalogueModel::deletionTakesALineEndAddedLater()
+void TestCatalogueModel::deletionTakesALineEndAddedLater()
 {
     QFETCH(QByteArray, start);
     QFETCH(bool, addFirst);
@@ -1692,7 +1692,7 @@ void tst_CatalogueModel::deletionTakesALineEndAddedLater()
 
 // A UTF-16 file that ends in half a character takes no text at its end,
 // where it would be read one byte off; changes inside it still work.
-void tst_CatalogueModel::utf16FileEndingInHalfACharacter_data()
+void TestCatalogueModel::utf16FileEndingInHalfACharacter_data()
 {
     QTest::addColumn<int>("change"); // 0 add, 1 [System], 2 delete the last line, 3 edit it
     QTest::addColumn<bool>("done");
@@ -1703,7 +1703,7 @@ void tst_CatalogueModel::utf16FileEndingInHalfACharacter_data()
     QTest::newRow("its last line edited") << 3 << true;
 }
 
-void tst_CatalogueModel::utf16FileEndingInHalfACharacter()
+void TestCatalogueModel::utf16FileEndingInHalfACharacter()
 {
     QFETCH(int, change);
     QFETCH(bool, done);
@@ -1751,7 +1751,7 @@ void tst_CatalogueModel::utf16FileEndingInHalfACharacter()
 
 // A title or key may begin with U+FEFF (pasted text): it is the same text
 // in the list, in the entry and in the lookups.
-void tst_CatalogueModel::textBeginningWithAByteOrderMark()
+void TestCatalogueModel::textBeginningWithAByteOrderMark()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ZENTORA.INI"));
@@ -1774,7 +1774,7 @@ void tst_CatalogueModel::textBeginningWithAByteOrderMark()
 // The list's order, held against its definition on a catalogue too large
 // to check by eye: the decoded titles stably sorted by listLess, so that
 // identical titles stay in file order.
-void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue_data()
+void TestCatalogueModel::listOrderOfALargeShuffledCatalogue_data()
 {
     QTest::addColumn<int>("form"); // 0 UTF-8, 1 UTF-16, 2 code page 932 with UTF-8 lines
     QTest::newRow("UTF-8") << 0;
@@ -1782,7 +1782,7 @@ void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue_data()
     QTest::newRow("code page 932 and UTF-8 lines") << 2;
 }
 
-void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue()
+void TestCatalogueModel::listOrderOfALargeShuffledCatalogue()
 {
     QFETCH(int, form);
 
@@ -1852,5 +1852,5 @@ void tst_CatalogueModel::listOrderOfALargeShuffledCatalogue()
     }
 }
 
-QTEST_GUILESS_MAIN(tst_CatalogueModel)
+QTEST_GUILESS_MAIN(TestCatalogueModel)
 #include "tst_catalogue_model.moc"

@@ -6,7 +6,7 @@
 
 using namespace zentora::ui;
 
-class tst_ProgramIcon : public QObject {
+class TestProgramIcon : public QObject {
     Q_OBJECT
 private slots:
     void drawnAtEverySize_data();
@@ -15,7 +15,7 @@ private slots:
     void aboutBoxPicture();
 };
 
-void tst_ProgramIcon::drawnAtEverySize_data()
+void TestProgramIcon::drawnAtEverySize_data()
 {
     QTest::addColumn<int>("size");
     QTest::newRow("32") << 32;
@@ -24,7 +24,7 @@ void tst_ProgramIcon::drawnAtEverySize_data()
     QTest::newRow("256, from the scalable drawing") << 256;
 }
 
-void tst_ProgramIcon::drawnAtEverySize()
+void TestProgramIcon::drawnAtEverySize()
 {
     QFETCH(int, size);
     const QIcon icon = programIcon();
@@ -34,7 +34,7 @@ void tst_ProgramIcon::drawnAtEverySize()
     QCOMPARE(qAlpha(image.pixel(size / 2, size / 2)), 255);
 }
 
-void tst_ProgramIcon::aboutBoxPicture_data()
+void TestProgramIcon::aboutBoxPicture_data()
 {
     QTest::addColumn<qreal>("ratio");
     QTest::newRow("scale 1") << 1.0;
@@ -42,7 +42,7 @@ void tst_ProgramIcon::aboutBoxPicture_data()
     QTest::newRow("scale 2") << 2.0;
 }
 
-void tst_ProgramIcon::aboutBoxPicture()
+void TestProgramIcon::aboutBoxPicture()
 {
     QFETCH(qreal, ratio);
     // 32 x 32 on the screen, drawn from the scalable drawing at the screen's
@@ -62,5 +62,5 @@ void tst_ProgramIcon::aboutBoxPicture()
     QCOMPARE(picture.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
 }
 
-QTEST_MAIN(tst_ProgramIcon)
+QTEST_MAIN(TestProgramIcon)
 #include "tst_programicon.moc"
