@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "desktop/Activation.h"
+#include "desktop/FileColumns.h"
 #include "desktop/Prompts.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
@@ -62,6 +63,7 @@ public:
                               QStringLiteral("_"),
                               QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(&m_translator);
+        desktop::useJapaneseLocale();
         return true;
     }
     QApplication *app() const { return m_app.get(); }

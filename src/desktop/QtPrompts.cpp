@@ -3,6 +3,7 @@
 #include "desktop/ButtonTexts.h"
 #include "desktop/Colour.h"
 #include "desktop/DialogFrame.h"
+#include "desktop/FileColumns.h"
 #include "desktop/FileFilter.h"
 #include "desktop/FontDialog.h"
 #include "desktop/MessageBoxStyle.h"
@@ -73,6 +74,9 @@ QStringList chooseFiles(QWidget *owner, const QString &title, const QString &fil
     const FileDialogFilters filters = buildFileDialogFilters(filterPairs, initialName);
 
     QFileDialog dialog(owner, title, folder);
+    // Qt's own dialog, in the program's Japanese, not the desktop's.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    useJapaneseColumns(&dialog);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Show each filter by its own description; the globs behind it are ours.
@@ -118,6 +122,8 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *owner, const QString &ti
                                                const QString &folder)
 {
     QFileDialog dialog(owner, title, folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    useJapaneseColumns(&dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     nameCancelButtons(&dialog);

@@ -174,22 +174,28 @@ void MainWindow::handleResize()
         // asked; the window follows it.
         m_list->setGeometry(0, 0, width(), m_list->wholeLineHeight(ch));
         const int border = height() - ch;
-        if (height() != m_list->height() + border) {
-            // Asked of the manager once the events at hand are through: one
-            // that maximises a window tells its new size before its new
-            // state (xfwm4), and a request now would become the size it
-            // restores to.
-            QTimer::singleShot(0, this, [this] {
-                if (windowState()
-                    & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-                    return;
-                const int border = height() - clientHeight();
-                if (height() != m_list->height() + border)
-                    resize(width(), m_list->height() + border);
-            });
-        }
+        if (height() != m_list->height() + border)
+            fitHeightToList();
     }
     m_resizeEnabled = true;
+}
+
+void MainWindow::fitHeightToList()
+{
+    const auto fit = [this] {
+        if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+            return;
+        const int border = height() - clientHeight();
+        if (height() != m_list->height() + border)
+            resize(width(), m_list->height() + border);
+    };
+    // Under an X window manager, asked once the events at hand are through:
+    // one that maximises a window tells its new size before its new state
+    // (xfwm4), and a request now would become the size it restores to.
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        QTimer::singleShot(0, this, fit);
+    else
+        fit();
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)

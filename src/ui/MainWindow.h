@@ -85,6 +85,7 @@ private:
     void fitWindowToList();
     [[nodiscard]] int clientHeight() const;
     [[nodiscard]] bool nearMaximisedSize() const;
+    void fitHeightToList();
 
     store::Locations m_files;
     desktop::Prompts &m_prompts;

@@ -2,6 +2,7 @@
 // colour dialog, driven from the outside.
 
 #include "desktop/Colour.h"
+#include "desktop/FileColumns.h"
 #include "desktop/Prompts.h"
 #include "store/Settings.h"
 
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <QWidget>
 
 using namespace zentora;
@@ -42,6 +44,8 @@ private slots:
     void severalFiles();
     void folderDialog_data();
     void folderDialog();
+    void fileDialogInJapanese_data();
+    void fileDialogInJapanese();
 };
 
 namespace {
@@ -405,4 +409,74 @@ void TestPrompts::folderDialog()
 }
 
 QTEST_MAIN(TestPrompts)
+void TestPrompts::fileDialogInJapanese_data()
+{
+    QTest::addColumn<bool>("folders"); // the folder dialog, else the file dialog
+    QTest::newRow("file dialog") << false;
+    QTest::newRow("folder dialog") << true;
+}
+
+// Whatever LANG says (C.UTF-8 here): the dates, the types and "folder" in
+// Japanese, and no column narrower than what it shows.
+void TestPrompts::fileDialogInJapanese()
+{
+    QFETCH(bool, folders);
+    desktop::useJapaneseLocale();
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("古い壁紙")));
+    QFile bmp(dir.filePath(QStringLiteral("a.bmp")));
+    QVERIFY(bmp.open(QIODevice::WriteOnly));
+    bmp.write("BM");
+    bmp.close();
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    const auto dateOf = [&](const QString &name) {
+        return japanese.toString(QFileInfo(dir.filePath(name)).lastModified(),
+                                 QLocale::ShortFormat);
+    };
+
+    QStringList rows;
+    ModalDriver driver;
+    driver.then([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        dialog->setViewMode(QFileDialog::Detail);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        QTRY_COMPARE(model->rowCount(view->rootIndex()), folders ? 1 : 2);
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            QStringList cells;
+            for (int c : {0, 2, 3})
+                cells << model->index(r, c, view->rootIndex()).data().toString();
+            rows << cells.join(u'|');
+        }
+        const QAbstractItemView *items = view;
+        for (int c = 1; c < 4; ++c)
+            QVERIFY2(view->columnWidth(c) >= items->sizeHintForColumn(c),
+                     qPrintable(QString::number(c)));
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    desktop::QtPrompts prompts;
+    if (folders)
+        QVERIFY(!prompts.chooseFolder(nullptr, QStringLiteral("フォルダから探す"), dir.path()));
+    else
+        QVERIFY(!prompts.openFile(nullptr, QStringLiteral("壁紙の登録"),
+                                  QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"), dir.path(),
+                                  QStringLiteral("*.BMP")));
+    QVERIFY(driver.finished());
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(rows.value(0),
+             QStringLiteral("古い壁紙|フォルダー|") + dateOf(QStringLiteral("古い壁紙")));
+    if (folders)
+        return;
+    const QStringList file = rows.value(1).split(u'|');
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file[0], QStringLiteral("a.bmp"));
+    // shared-mime-info's Japanese name of the type, not its English one.
+    QVERIFY2(file[1].contains(QStringLiteral("画像")) && !file[1].contains(u"image"),
+             qPrintable(file[1]));
+    QCOMPARE(file[2], dateOf(QStringLiteral("a.bmp")));
+}
+
 #include "tst_prompts.moc"
