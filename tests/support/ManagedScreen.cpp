@@ -1,6 +1,7 @@
 #include "ManagedScreen.h"
 
 #include "DesktopSession.h"
+#include "XProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -86,9 +87,22 @@ ManagedScreen::ManagedScreen(const WindowManagerKind &manager, QSize size)
     m_logFile = QFileInfo(m_parts->session->home())
                     .dir()
                     .filePath(QFileInfo(manager.program).fileName() + QStringLiteral(".log"));
-    if (!m_parts->session->startWindowManager(manager.program, manager.arguments))
+    if (!m_parts->session->startWindowManager(manager.program, manager.arguments)) {
         m_error = manager.name + QStringLiteral(" does not manage the screen: ")
             + QString::fromLocal8Bit(log().right(2000));
+        return;
+    }
+    if (!manager.readyProperty.isEmpty()) {
+        const QByteArray display = m_parts->session->display().toLatin1();
+        const bool ready = ::test::DesktopSession::waitFor(
+            [&] {
+                X x(display.constData());
+                return !x.property(x.root(), manager.readyProperty.constData()).isEmpty();
+            },
+            10000);
+        if (!ready)
+            m_error = manager.name + QStringLiteral(" never finished its start");
+    }
 }
 
 ManagedScreen::~ManagedScreen()

@@ -22,6 +22,10 @@ struct WindowManagerKind {
     QString program;
     QStringList arguments;
     QString package; // the Debian package that brings `program`
+    // A root property the manager sets late in its start, once it takes new
+    // windows (openbox: its check window comes well before); empty: the
+    // check window is enough.
+    QByteArray readyProperty = {};
 };
 
 // Every manager the window tests run under, one desktop each.
