@@ -55,6 +55,12 @@ void TestStayOnTopX11::initTestCase()
 {
     ZENTORA_REQUIRE(m_missing);
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    // The manager takes windows: on a loaded machine the first one may take
+    // a while.
+    QWidget probe;
+    probe.resize(100, 50);
+    probe.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&probe, 30000));
 }
 
 bool TestStayOnTopX11::hasAboveState(QWidget *window)
