@@ -7,7 +7,7 @@ packages=(
   # build
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6 libgl-dev
-  libglib2.0-dev libxcb1-dev libxcb-randr0-dev
+  libglib2.0-dev zlib1g-dev libxcb1-dev libxcb-randr0-dev
   # run: a Japanese font for the user interface; Qt's readers of WebP and
   # TIFF wallpapers
   fonts-ipafont-gothic qt6-image-formats-plugins

@@ -14,7 +14,8 @@
 
 namespace bmpwriter {
 
-enum class Kind { Plain, TopDown, BitFields, Rle8, CoreHeader };
+// Rgb565: 16 bits in bit fields of 5, 6 and 5 bits.
+enum class Kind { Plain, TopDown, BitFields, Rle8, CoreHeader, Rgb565 };
 
 inline void put16(QByteArray &b, int v)
 {
@@ -46,7 +47,7 @@ inline QByteArray encode(const QImage &source, int bitCount, Kind kind = Kind::P
     }
     const bool rle = kind == Kind::Rle8;
     const bool core = kind == Kind::CoreHeader;
-    const bool fields = kind == Kind::BitFields;
+    const bool fields = kind == Kind::BitFields || kind == Kind::Rgb565;
     const int stride = ((w * bitCount + 31) / 32) * 4;
 
     QByteArray pixels;
@@ -69,7 +70,9 @@ inline QByteArray encode(const QImage &source, int bitCount, Kind kind = Kind::P
         } else {
             for (int x = 0; x < w; ++x) {
                 const QRgb p = image.pixel(x, y);
-                if (bitCount == 16) {
+                if (bitCount == 16 && kind == Kind::Rgb565) {
+                    put16(row, (qRed(p) >> 3) << 11 | (qGreen(p) >> 2) << 5 | qBlue(p) >> 3);
+                } else if (bitCount == 16) {
                     put16(row, (qRed(p) >> 3) << 10 | (qGreen(p) >> 3) << 5 | qBlue(p) >> 3);
                 } else {
                     row.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
@@ -117,7 +120,11 @@ inline QByteArray encode(const QImage &source, int bitCount, Kind kind = Kind::P
         put32(out, 0);
     }
     if (fields) {
-        if (bitCount == 16) {
+        if (kind == Kind::Rgb565) {
+            put32(out, 0xf800);
+            put32(out, 0x07e0);
+            put32(out, 0x001f);
+        } else if (bitCount == 16) {
             put32(out, 0x7c00);
             put32(out, 0x03e0);
             put32(out, 0x001f);

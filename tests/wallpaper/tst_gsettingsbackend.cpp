@@ -11,6 +11,7 @@
 #include "BmpWriter.h"
 #include "DesktopSession.h"
 #include "DesktopShells.h"
+#include "OwnDecoding.h"
 
 #include "desktop/wallpaper/Presence.h"
 
@@ -77,6 +78,7 @@ private:
     std::unique_ptr<test::SessionUser> user;
     std::unique_ptr<DesktopSession> gnome;
     std::unique_ptr<DesktopSession> cinnamon;
+    std::unique_ptr<DesktopSession> mateSession; // caja, started by the first MATE case
     QRect gnomeCanvas;
     QRect cinnamonCanvas;
 
@@ -145,6 +147,33 @@ private:
         return s;
     }
 
+    // MATE for real: caja's desktop on Xvfb, dconf on the session's bus.
+    static bool startCaja(DesktopSession &s)
+    {
+        // No fade between pictures, to read the screen at once, and no icons.
+        const QStringList quiet[] = {{"org.mate.background", "background-fade"},
+                                     {"org.mate.caja.desktop", "computer-icon-visible"},
+                                     {"org.mate.caja.desktop", "home-icon-visible"},
+                                     {"org.mate.caja.desktop", "trash-icon-visible"},
+                                     {"org.mate.caja.desktop", "volumes-visible"}};
+        for (const QStringList &key : quiet)
+            if (s.run(QStringLiteral("gsettings"),
+                      QStringList{QStringLiteral("set")} + key
+                          + QStringList{QStringLiteral("false")})
+                    .exitCode
+                != 0)
+                return false;
+        if (!s.start(QStringLiteral("caja"),
+                     {QStringLiteral("-n"), QStringLiteral("--force-desktop")}))
+            return false;
+        return DesktopSession::waitFor(
+            [&] {
+                return zentora::wallpaper::desktopWindowShown(s.display(),
+                                                              QStringLiteral("desktop_window"));
+            },
+            20000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -166,6 +195,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        mateSession.reset();
         gnome.reset();
         cinnamon.reset();
         user.reset();
@@ -250,6 +280,61 @@ private slots:
         run = set(*cinnamon, QStringLiteral("X-Cinnamon"), {QStringLiteral("centre"), path});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         QVERIFY2(shows(QStringLiteral("X-Cinnamon"), expected), "the old screen stayed");
+    }
+
+    // Cinnamon and caja show the program's own decoding, not what their own
+    // readers make of the user's file, which they are never handed.
+    void desktopShowsTheProgramsPixels_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("tiled");
+        for (const char *desktop : {"X-Cinnamon", "MATE"}) {
+            for (const char *kind : {"565", "png named bmp"}) {
+                for (const bool tiled : {false, true})
+                    QTest::addRow("%s, %s, %s", desktop, kind, tiled ? "tiled" : "centred")
+                        << QString::fromLatin1(desktop) << QString::fromLatin1(kind) << tiled;
+            }
+        }
+    }
+    void desktopShowsTheProgramsPixels()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, kind);
+        QFETCH(bool, tiled);
+        const bool mate = desktop == QLatin1String("MATE");
+        if (mate && !mateSession) {
+            mateSession = std::make_unique<DesktopSession>();
+            QVERIFY2(mateSession->isReady(), qPrintable(mateSession->errorString()));
+            QVERIFY2(startCaja(*mateSession), "caja's desktop did not come up");
+        }
+        DesktopSession &s = mate ? *mateSession : *cinnamon;
+        const QString path = files.filePath(
+            kind + (tiled ? QStringLiteral(" tiled.bmp") : QStringLiteral(".bmp")));
+        QVERIFY(test::writeOddPicture(kind, path));
+        const QImage own = test::ownDecoding(path);
+        QVERIFY(!own.isNull());
+        const RunOutput run
+            = set(s, desktop, {tiled ? QStringLiteral("tile") : QStringLiteral("centre"), path});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        if (mate) {
+            const QImage expected = test::expectedScreen(QSize(320, 240), own, tiled);
+            QVERIFY2(DesktopSession::waitFor(
+                         [&] { return test::sameImage(s.grabScreen(), expected, 0); }, 10000),
+                     "caja does not show the program's pixels");
+        } else {
+            QVERIFY2(shows(desktop, test::expectedScreen(kScreen, own, tiled)),
+                     "Cinnamon does not show the program's pixels");
+        }
+        // What the store names is a picture of the program's own, in the
+        // cache, holding exactly those pixels.
+        const QString stored = mate
+            ? get(s, QStringLiteral("org.mate.background picture-filename"))
+            : QUrl(get(s, QStringLiteral("org.cinnamon.desktop.background picture-uri")))
+                  .toLocalFile();
+        QVERIFY2(stored.startsWith(s.cacheHome() + QStringLiteral("/zentora/")),
+                 qPrintable(stored));
+        QCOMPARE(QImage(stored).convertToFormat(QImage::Format_RGB32), own);
     }
 
     void storeThatCannotKeepItFails_data()
@@ -377,27 +462,7 @@ private slots:
         // MATE for real: caja's desktop on Xvfb, dconf on the session's bus.
         DesktopSession s;
         QVERIFY2(s.isReady(), qPrintable(s.errorString()));
-        // No fade between pictures, to read the screen at once, and no icons.
-        const QStringList quiet[] = {{"org.mate.background", "background-fade"},
-                                     {"org.mate.caja.desktop", "computer-icon-visible"},
-                                     {"org.mate.caja.desktop", "home-icon-visible"},
-                                     {"org.mate.caja.desktop", "trash-icon-visible"},
-                                     {"org.mate.caja.desktop", "volumes-visible"}};
-        for (const QStringList &key : quiet)
-            QCOMPARE(s.run(QStringLiteral("gsettings"),
-                           QStringList{QStringLiteral("set")} + key
-                               + QStringList{QStringLiteral("false")})
-                         .exitCode,
-                     0);
-        QVERIFY(s.start(QStringLiteral("caja"),
-                        {QStringLiteral("-n"), QStringLiteral("--force-desktop")}));
-        QVERIFY2(DesktopSession::waitFor(
-                     [&] {
-                         return zentora::wallpaper::desktopWindowShown(
-                             s.display(), QStringLiteral("desktop_window"));
-                     },
-                     20000),
-                 "caja's desktop did not come up");
+        QVERIFY2(startCaja(s), "caja's desktop did not come up");
         const QImage picture = bmpwriter::quadrants(40, 20);
         const QString file = bmp(QStringLiteral("まて 1.bmp"), picture);
         struct Step {

@@ -239,16 +239,19 @@ private slots:
     }
     void cachePathsCannotChangeTheScript()
     {
-        // The picture reaches Plasma as a link in the cache, so the cache's
-        // path is what goes into the script.
+        // The picture reaches Plasma as a file of the program's own in the
+        // cache, so the cache's path is what goes into the script.
         QFETCH(QString, name);
         const QString picture = bmp(QStringLiteral("p.bmp"), bmpwriter::quadrants(4, 4));
+        const LoadedPicture loaded = Picture::load(picture, kBackgroundColour, nullptr);
+        QVERIFY(!loaded.picture.isNull());
         Environment hostile = env;
         hostile.xdgCacheHome = dir.filePath(QStringLiteral("caches/") + name);
         Environment plain = env;
         plain.xdgCacheHome = dir.filePath(QStringLiteral("caches/plain"));
-        QVERIFY(applyInBackground({Placement::Centred, picture, nullptr}, hostile).isDone());
-        QVERIFY(applyInBackground({Placement::Centred, picture, nullptr}, plain).isDone());
+        QVERIFY(
+            applyInBackground({Placement::Centred, picture, &loaded.picture}, hostile).isDone());
+        QVERIFY(applyInBackground({Placement::Centred, picture, &loaded.picture}, plain).isDone());
         QCOMPARE(shell.scripts.size(), 4); // a write and a read each
         const Lexed h = lex(shell.scripts[0]);
         const Lexed p = lex(shell.scripts[2]);
@@ -260,7 +263,8 @@ private slots:
         const QString link = QUrl(decode(h.literals.at(image + 1))).toLocalFile();
         QVERIFY2(link.startsWith(hostile.xdgCacheHome + QStringLiteral("/zentora/")),
                  qPrintable(link));
-        QCOMPARE(QFileInfo(link).symLinkTarget(), picture);
+        QCOMPARE(QImage(link).convertToFormat(QImage::Format_RGB32),
+                 bmpwriter::quadrants(4, 4).convertToFormat(QImage::Format_RGB32));
     }
 
     void plasmaShowsIt_data()
@@ -309,9 +313,9 @@ private slots:
     void ignoredWriteIsCaughtByTheReadBack()
     {
         shell.ignoresWrites = true;
-        const Outcome outcome = applyInBackground(
-            {Placement::Tiled, bmp(QStringLiteral("i.bmp"), bmpwriter::quadrants(4, 4)), nullptr},
-            env);
+        const QString file = bmp(QStringLiteral("i.bmp"), bmpwriter::quadrants(4, 4));
+        const LoadedPicture loaded = Picture::load(file, kBackgroundColour, nullptr);
+        const Outcome outcome = applyInBackground({Placement::Tiled, file, &loaded.picture}, env);
         QCOMPARE(outcome.kind, Outcome::Kind::Refused);
         QVERIFY2(outcome.reason.contains(QLatin1String("file:///old.png")),
                  qPrintable(outcome.reason));

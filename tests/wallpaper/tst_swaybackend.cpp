@@ -132,7 +132,7 @@ private slots:
         const QImage first = bmpwriter::quadrants(40, 20);
         const QImage second
             = bmpwriter::quadrants(30, 30, 0xff00ffff, 0xffff00ff, 0xffffff00, 0xff808080);
-        // Names sway would take apart; each gets a link with a plain name.
+        // Names sway would take apart; sway is handed plain names.
         const QString a = picture(*s, QStringLiteral("it's (1); $HOME.bmp"), first);
         const QString b = picture(*s, QStringLiteral("壁紙,2.bmp"), second);
         struct Step {
@@ -157,16 +157,18 @@ private slots:
                          8000),
                      qPrintable(step.arguments.join(QLatin1Char(' '))));
         }
-        // One link at a time, wherever the links had to go.
-        QStringList links;
+        // One picture of the program's own at a time, wherever it had to go,
+        // holding the last one's pixels.
+        QStringList pictures;
         for (const QString &folder :
              {s->environment().value(QStringLiteral("XDG_CACHE_HOME")), s->runtimeDir()}) {
-            for (const QString &name :
-                 QDir(folder + QStringLiteral("/zentora")).entryList(QDir::System | QDir::Files))
-                links << folder + QStringLiteral("/zentora/") + name;
+            const QDir dir(folder + QStringLiteral("/zentora"));
+            for (const QString &name : dir.entryList({QStringLiteral("sway-a-*")}, QDir::Files))
+                pictures << dir.filePath(name);
         }
-        QCOMPARE(links.size(), 1);
-        QCOMPARE(QFileInfo(links.first()).symLinkTarget(), b);
+        QCOMPARE(pictures.size(), 1);
+        QCOMPARE(QImage(pictures.first()).convertToFormat(QImage::Format_RGB32),
+                 second.convertToFormat(QImage::Format_RGB32));
     }
 
     void restoresWhenSwayStartsAgain()

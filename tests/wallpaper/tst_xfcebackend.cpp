@@ -3,6 +3,7 @@
 // is read back pixel by pixel, the channel over D-Bus as xfdesktop reads it.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
+#include "OwnDecoding.h"
 
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
@@ -119,6 +120,18 @@ private:
         const QString path = files.filePath(name);
         return bmpwriter::write(path, bmpwriter::encode(image, 24)) ? path : QString();
     }
+    // A picture read in as the setter reads it, for calling the backend.
+    LoadedPicture loaded(const QString &name)
+    {
+        return Picture::load(bmp(name, bmpwriter::quadrants(8, 6)), kBackgroundColour, nullptr);
+    }
+    // The picture file xfdesktop was handed: the program's own, in the cache.
+    static QString handed(const DesktopSession &s)
+    {
+        const QDir cache(s.cacheHome() + QStringLiteral("/zentora"));
+        const QStringList names = cache.entryList({QStringLiteral("xfce-a-*.png")}, QDir::Files);
+        return names.size() == 1 ? cache.filePath(names.first()) : QString();
+    }
 
 private slots:
     void initTestCase()
@@ -156,6 +169,40 @@ private slots:
         QVERIFY2(DesktopSession::waitFor(
                      [&] { return test::sameImage(desktop->grabScreen(), expected); }, 10000),
                  "xfdesktop does not show what was asked");
+    }
+
+    // xfdesktop shows the program's own decoding, not its own reader's.
+    void xfdesktopShowsTheProgramsPixels_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("tiled");
+        QTest::newRow("16-bit 5-6-5, centred") << "565" << false;
+        QTest::newRow("16-bit 5-6-5, tiled") << "565" << true;
+        QTest::newRow("PNG named .bmp, centred") << "png named bmp" << false;
+        QTest::newRow("PNG named .bmp, tiled") << "png named bmp" << true;
+    }
+    void xfdesktopShowsTheProgramsPixels()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, tiled);
+        const QString path = files.filePath(kind + QStringLiteral(".bmp"));
+        QVERIFY(test::writeOddPicture(kind, path));
+        const QImage own = test::ownDecoding(path);
+        QVERIFY(!own.isNull());
+        DesktopWallpaperSetter setter(desktop->wallpaperEnvironment(QStringLiteral("XFCE")));
+        setter.setTimeLimit(test::kRealDesktopTimeLimitMs);
+        const ApplyResult result = setter.apply(
+            path, tiled ? zentora::store::Placement::Tiled : zentora::store::Placement::Centred);
+        QVERIFY2(result.ok, qPrintable(result.reason));
+        const QImage expected = test::expectedScreen(QSize(320, 240), own, tiled);
+        QVERIFY2(DesktopSession::waitFor(
+                     [&] { return test::sameImage(desktop->grabScreen(), expected, 0); }, 10000),
+                 "xfdesktop does not show the program's pixels");
+        // The one picture of the program's own is what xfconf names, and the
+        // user's file is not.
+        Xfconf xfconf(*desktop);
+        const QString folder = QStringLiteral("/backdrop/screen0/monitorscreen/workspace0/");
+        QCOMPARE(xfconf.get(folder + "last-image").toString(), handed(*desktop));
     }
 
     // The program itself, whose command line loads the GIO backends only
@@ -221,10 +268,13 @@ private slots:
         QFETCH(int, imageStyle);
         DesktopSession s;
         QVERIFY2(s.isReady(), qPrintable(s.errorString()));
-        const QString path = QStringLiteral("/home/user/壁紙 1.bmp");
+        const LoadedPicture picture = loaded(QStringLiteral("壁紙 1.bmp"));
         const Outcome outcome = XfceBackend(s.wallpaperEnvironment(QStringLiteral("XFCE")))
-                                    .apply({placement, path, nullptr});
+                                    .apply({placement, files.filePath(QStringLiteral("壁紙 1.bmp")),
+                                            &picture.picture});
         QVERIFY2(outcome.isDone(), qPrintable(outcome.reason));
+        const QString path = handed(s);
+        QVERIFY(!path.isEmpty());
         // Xvfb's one output is called "screen".
         Xfconf xfconf(s);
         const QString folder = QStringLiteral("/backdrop/screen0/monitorscreen/workspace0/");
@@ -246,9 +296,14 @@ private slots:
                                      QStringLiteral("/backdrop/screen0/monitorDP-2/workspace0/")};
         for (const QString &f : folders)
             QVERIFY(xfconf.set(f + "last-image", QStringLiteral("/old.png")));
-        const QString path = QStringLiteral("/p/tile.bmp");
+        const LoadedPicture picture = loaded(QStringLiteral("tile.bmp"));
         const Environment env = s.wallpaperEnvironment(QStringLiteral("XFCE"));
-        QVERIFY(XfceBackend(env).apply({Placement::Tiled, path, nullptr}).isDone());
+        QVERIFY(XfceBackend(env)
+                    .apply({Placement::Tiled, files.filePath(QStringLiteral("tile.bmp")),
+                            &picture.picture})
+                    .isDone());
+        const QString path = handed(s);
+        QVERIFY(!path.isEmpty());
         for (const QString &f : folders) {
             QCOMPARE(xfconf.get(f + "last-image").toString(), path);
             QCOMPARE(xfconf.get(f + "image-style").toInt(), 2);
@@ -271,12 +326,14 @@ private slots:
         Xfconf xfconf(s);
         QVERIFY(xfconf.set(QStringLiteral("/backdrop/single-workspace-mode"), true));
         QVERIFY(xfconf.set(QStringLiteral("/backdrop/single-workspace-number"), 2));
+        const LoadedPicture picture = loaded(QStringLiteral("c.bmp"));
         QVERIFY(XfceBackend(s.wallpaperEnvironment(QStringLiteral("XFCE")))
-                    .apply({Placement::Centred, QStringLiteral("/p/c.bmp"), nullptr})
+                    .apply({Placement::Centred, files.filePath(QStringLiteral("c.bmp")),
+                            &picture.picture})
                     .isDone());
         QCOMPARE(xfconf.get(QStringLiteral("/backdrop/screen0/monitorscreen/workspace2/last-image"))
                      .toString(),
-                 QStringLiteral("/p/c.bmp"));
+                 handed(s));
     }
 
     void failsWithoutXfconf()

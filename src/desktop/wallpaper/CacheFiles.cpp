@@ -67,13 +67,14 @@ CacheFile contentLink(const QString &folder, const QString &prefix, const QStrin
 }
 
 CacheFile contentImage(const QString &folder, const QString &prefix, const QByteArray &key,
-                       const std::function<QByteArray()> &render, bool keepOthers)
+                       const std::function<QByteArray()> &render, bool keepOthers,
+                       const QString &suffix)
 {
     if (!prepare(folder))
         return {QString(), QStringLiteral("cannot make the folder ") + folder};
     QCryptographicHash hash(QCryptographicHash::Sha1);
     hash.addData(key);
-    const QString name = prefix + hashName(hash) + QStringLiteral(".bmp");
+    const QString name = prefix + hashName(hash) + suffix;
     const QString file = QDir(folder).filePath(name);
     if (!QFileInfo::exists(file)) {
         const QByteArray bytes = render();

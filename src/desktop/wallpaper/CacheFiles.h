@@ -23,11 +23,12 @@ struct [[nodiscard]] CacheFile {
 CacheFile contentLink(const QString &folder, const QString &prefix, const QString &target,
                       const QByteArray &content, bool keepOthers = false);
 
-// The BMP file `render` makes, saved in `folder` and named `prefix` +
-// a hash of `key` (everything the picture is drawn from); drawn only when no
-// file of that name is there yet, and the older ones removed.
+// The picture file `render` makes, saved in `folder` and named `prefix` +
+// a hash of `key` (everything the picture is drawn from) + `suffix`; drawn
+// only when no file of that name is there yet, and the older ones removed.
 CacheFile contentImage(const QString &folder, const QString &prefix, const QByteArray &key,
-                       const std::function<QByteArray()> &render, bool keepOthers = false);
+                       const std::function<QByteArray()> &render, bool keepOthers = false,
+                       const QString &suffix = QStringLiteral(".bmp"));
 
 // Removes the files starting with `prefix` in `folder`, all but `keep` (a
 // path): for the ones kept while a desktop might still show them.

@@ -1,6 +1,7 @@
 #include "desktop/wallpaper/CommandBackends.h"
 
 #include "desktop/wallpaper/CacheFiles.h"
+#include "desktop/wallpaper/DesktopPicture.h"
 #include "desktop/wallpaper/Presence.h"
 #include "desktop/wallpaper/ReadBack.h"
 #include "desktop/wallpaper/RootLayout.h"
@@ -10,6 +11,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 namespace zentora::wallpaper {
 
@@ -76,31 +79,29 @@ Outcome SwayBackend::apply(const Request &request)
     const QString colour = backgroundColourName();
     QStringList arguments = {QStringLiteral("output"), QStringLiteral("*"), QStringLiteral("bg")};
     QStringList shown; // what swaybg must be running with
+    std::optional<DesktopPicture> picture;
     if (request.placement == Placement::None) {
         arguments << colour << QStringLiteral("solid_color");
         shown << QStringLiteral("-c") << colour;
     } else {
-        QString file = request.path;
-        if (!isPlainPath(file)) {
-            // A link with a plain name, in the cache when its path is plain
-            // too, else in the session's runtime folder.
-            const QByteArray content
-                = request.picture ? request.picture->fileBytes() : QByteArray();
-            CacheFile link{QString(), QStringLiteral("no folder with a plain path for the link")};
-            for (const QString &base : {m_env.cacheHome(), m_env.xdgRuntimeDir}) {
-                const QString folder = base + QStringLiteral("/zentora");
-                if (base.isEmpty() || !isPlainPath(folder))
-                    continue;
-                link = contentLink(folder, QStringLiteral("sway-"), request.path, content);
-                if (link.ok())
-                    break;
-            }
-            if (!link.ok())
-                return Outcome::refused(link.reason);
-            file = link.path;
+        // swaybg is handed this program's own decoding of the picture, under
+        // a plain path (sway's command parser splits and unquotes): in the
+        // cache when its path is plain, else in the session's runtime folder.
+        for (const QString &base : {m_env.cacheHome(), m_env.xdgRuntimeDir}) {
+            const QString folder = base + QStringLiteral("/zentora");
+            if (base.isEmpty() || !isPlainPath(folder))
+                continue;
+            picture = desktopPicture(m_env, request, QStringLiteral("sway-"), false, folder);
+            if (picture->ok())
+                break;
         }
+        if (!picture)
+            return Outcome::refused(QStringLiteral("no folder with a plain path for the picture"));
+        if (!picture->ok())
+            return Outcome::refused(picture->reason());
+        const QString file = picture->file.path;
         const QString mode = request.placement == Placement::Centred ? QStringLiteral("center")
-                                                                    : QStringLiteral("tile");
+                                                                     : QStringLiteral("tile");
         arguments << file << mode << colour;
         shown << file << mode << colour;
     }
@@ -109,7 +110,7 @@ Outcome SwayBackend::apply(const Request &request)
         return Outcome::refused(run.reason + QLatin1Char(' ')
                                 + QString::fromUtf8(run.output).trimmed());
     // Read back: sway starts a new swaybg with the picture, mode and colour.
-    return pollUntil(deadline(), [&] {
+    const Outcome shownNow = pollUntil(deadline(), [&] {
         for (const QStringList &args : swaybgArguments(m_env.swaySock)) {
             const bool image = args.contains(QLatin1String("-i"));
             if (image == (request.placement != Placement::None)
@@ -119,6 +120,9 @@ Outcome SwayBackend::apply(const Request &request)
         }
         return Outcome::refused(QStringLiteral("no swaybg shows ") + shown.join(QLatin1Char(' ')));
     });
+    if (shownNow.isDone() && picture)
+        picture->removeOlder();
+    return shownNow;
 }
 
 } // namespace zentora::wallpaper

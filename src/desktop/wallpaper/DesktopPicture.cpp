@@ -1,15 +1,17 @@
 #include "desktop/wallpaper/DesktopPicture.h"
 
 #include "desktop/wallpaper/PcmanfmBackend.h"
+#include "desktop/wallpaper/PngFile.h"
 #include "desktop/wallpaper/XRootBackend.h"
 
 namespace zentora::wallpaper {
 
 DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,
-                              bool drawScreen)
+                              bool drawScreen, const QString &inFolder)
 {
     DesktopPicture out;
-    const QString folder = env.cacheHome() + QStringLiteral("/zentora");
+    const QString folder
+        = inFolder.isEmpty() ? env.cacheHome() + QStringLiteral("/zentora") : inFolder;
     out.folder = folder;
     out.prefix = prefix;
     const QByteArray content = request.picture ? request.picture->fileBytes() : QByteArray();
@@ -29,8 +31,17 @@ DesktopPicture desktopPicture(const Environment &env, const Request &request, co
             folder, prefix + QStringLiteral("a-"), key,
             [&] { return screenPicture(request, screen, kBackgroundColour, monitors); }, true);
         out.screenSized = true;
+    } else if (request.picture && !request.picture->isNull()) {
+        // What the file is drawn from: its bytes, and the colour its
+        // transparent pixels were laid on.
+        const QByteArray key = "png " + backgroundColourName().toLatin1() + ' '
+            + QByteArray::number(request.picture->width()) + 'x'
+            + QByteArray::number(request.picture->height()) + '\0' + content;
+        out.file = contentImage(
+            folder, prefix + QStringLiteral("a-"), key, [&] { return pngFile(*request.picture); },
+            true, QStringLiteral(".png"));
     } else {
-        out.file = contentLink(folder, prefix + QStringLiteral("a-"), request.path, content, true);
+        out.file.reason = QStringLiteral("no picture to hand over");
     }
     if (out.file.ok())
         out.again

@@ -6,7 +6,15 @@
 namespace zentora::wallpaper {
 
 // The file handed to a desktop that draws the background itself from a path
-// it keeps in its settings (GNOME, Cinnamon, Plasma).
+// it keeps in its settings or its command line (GNOME, Cinnamon, MATE, XFCE,
+// Plasma, sway).
+//
+// It is never the user's file: each desktop's own reader would make other
+// pixels of some files (16-bit colour, odd masks, RLE with skipped pixels,
+// broken data, a PNG named .bmp) than the preview shows. The desktop gets a
+// PNG this program wrote from its own decoding, which every reader reads
+// alike, and keeps its own centred or tiled drawing where that is the root
+// window's.
 //
 // Such desktops cache pictures by path and redraw only when the stored path
 // changes, so the file is one in the cache named by the picture's content:
@@ -19,7 +27,8 @@ namespace zentora::wallpaper {
 // further right, Plasma tiles from the middle), `drawScreen` asks for one
 // screen-sized picture drawn by this program, which the desktop then shows
 // at its own size; without an X screen to measure, the picture itself is
-// handed over.
+// picture-sized PNG is handed over. `folder` is where the files go (empty:
+// $XDG_CACHE_HOME/zentora).
 struct [[nodiscard]] DesktopPicture {
     CacheFile file;
     CacheFile again;
@@ -34,6 +43,6 @@ struct [[nodiscard]] DesktopPicture {
 };
 
 DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,
-                              bool drawScreen);
+                              bool drawScreen, const QString &folder = QString());
 
 } // namespace zentora::wallpaper

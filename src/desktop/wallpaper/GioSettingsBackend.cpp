@@ -181,21 +181,24 @@ Outcome GioSettingsBackend::apply(const Request &request)
     }
 
     std::vector<Write> writes;
-    // GNOME and Cinnamon are handed a file of the cache (see DesktopPicture.h);
-    // MATE, whose plain paths users read, the picture itself.
-    QByteArray picture = request.path.toUtf8();
+    // Each is handed a file of the cache (see DesktopPicture.h): MATE as a
+    // path, the others as a URI.
+    QByteArray picture;
     QByteArray pictureAgain;
     bool screenSized = false;
     std::optional<DesktopPicture> file;
-    if (s.wantsUri && request.placement != Placement::None) {
-        file = desktopPicture(m_env, request,
-                              m_flavour == Flavour::Gnome ? QStringLiteral("gnome-")
-                                                          : QStringLiteral("cinnamon-"),
-                              m_flavour == Flavour::Gnome);
+    if (request.placement != Placement::None) {
+        const QString prefix = m_flavour == Flavour::Gnome ? QStringLiteral("gnome-")
+            : m_flavour == Flavour::Cinnamon               ? QStringLiteral("cinnamon-")
+                                                           : QStringLiteral("mate-");
+        file = desktopPicture(m_env, request, prefix, m_flavour == Flavour::Gnome);
         if (!file->ok())
             return Outcome::refused(file->reason());
-        picture = fileUri(file->file.path).toUtf8();
-        pictureAgain = fileUri(file->again.path).toUtf8();
+        const auto named = [&](const QString &path) {
+            return s.wantsUri ? fileUri(path).toUtf8() : path.toUtf8();
+        };
+        picture = named(file->file.path);
+        pictureAgain = named(file->again.path);
         screenSized = file->screenSized;
     }
     switch (request.placement) {

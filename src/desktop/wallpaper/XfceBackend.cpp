@@ -1,10 +1,13 @@
 #include "desktop/wallpaper/XfceBackend.h"
 
+#include "desktop/wallpaper/DesktopPicture.h"
 #include "desktop/wallpaper/Presence.h"
 #include "desktop/wallpaper/SessionBus.h"
 #include "desktop/wallpaper/XRootBackend.h"
 
 #include <QRegularExpression>
+
+#include <optional>
 
 namespace zentora::wallpaper {
 
@@ -145,9 +148,10 @@ int imageStyle(Placement placement)
     return 0;
 }
 
-// Writes one backdrop folder's properties; empty when xfconf took them all.
+// Writes one backdrop folder's properties, `file` as its picture; empty when
+// xfconf took them all.
 QString writeFolder(GDBusConnection *bus, const QString &folder, const Request &request,
-                    const QDeadlineTimer &deadline)
+                    const QString &file, const QDeadlineTimer &deadline)
 {
     QStringList problems;
     const auto set = [&](const char *name, GVariant *value) {
@@ -163,7 +167,7 @@ QString writeFolder(GDBusConnection *bus, const QString &folder, const Request &
         set("rgba1", rgba(kBackgroundColour));
     }
     if (request.placement != Placement::None) {
-        set("last-image", g_variant_new_string(request.path.toUtf8().constData()));
+        set("last-image", g_variant_new_string(file.toUtf8().constData()));
         set("image-style", g_variant_new_int32(imageStyle(request.placement)));
     }
     problems.removeAll(QString());
@@ -174,7 +178,7 @@ QString writeFolder(GDBusConnection *bus, const QString &folder, const Request &
 
 // Reads back what xfdesktop will read; empty when it is what was written.
 QString readBackFolder(GDBusConnection *bus, const QString &folder, const Request &request,
-                       const QDeadlineTimer &deadline)
+                       const QString &file, const QDeadlineTimer &deadline)
 {
     const int style = imageStyle(request.placement);
     const Variant style32
@@ -186,8 +190,8 @@ QString readBackFolder(GDBusConnection *bus, const QString &folder, const Reques
         return QString();
     const Variant image = getProperty(bus, folder + QLatin1String("last-image"), msLeft(deadline));
     if (!image || !g_variant_is_of_type(image.get(), G_VARIANT_TYPE_STRING)
-        || request.path.toUtf8() != g_variant_get_string(image.get(), nullptr))
-        return folder + QStringLiteral("last-image does not read back as ") + request.path;
+        || file.toUtf8() != g_variant_get_string(image.get(), nullptr))
+        return folder + QStringLiteral("last-image does not read back as ") + file;
     return QString();
 }
 
@@ -209,16 +213,27 @@ Outcome XfceBackend::apply(const Request &request)
     Backdrops backdrops;
     if (const QString problem = fetchBackdrops(bus.get(), msLeft(), backdrops); !problem.isEmpty())
         return Outcome::refused(problem);
+    // xfdesktop is handed this program's own decoding of the picture.
+    std::optional<DesktopPicture> picture;
+    QString file;
+    if (request.placement != Placement::None) {
+        picture = desktopPicture(m_env, request, QStringLiteral("xfce-"), false);
+        if (!picture->ok())
+            return Outcome::refused(picture->reason());
+        file = picture->file.path;
+    }
     const QStringList folders
         = xfconfBackdropFolders(backdrops.properties, randrOutputNames(m_env.display),
                                 backdrops.singleWorkspace, backdrops.singleWorkspaceNumber);
     for (const QString &folder : folders) {
-        QString problem = writeFolder(bus.get(), folder, request, deadline());
+        QString problem = writeFolder(bus.get(), folder, request, file, deadline());
         if (problem.isEmpty())
-            problem = readBackFolder(bus.get(), folder, request, deadline());
+            problem = readBackFolder(bus.get(), folder, request, file, deadline());
         if (!problem.isEmpty())
             return Outcome::refused(problem);
     }
+    if (picture)
+        picture->removeOlder();
     return Outcome::done();
 }
 
