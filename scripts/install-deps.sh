@@ -39,6 +39,9 @@ packages=(
   # plugin; the screenshots of the windows there; gjs runs its notifications
   # service
   xwayland qt6-wayland gnome-screenshot gjs
+  # tests: the Windows profile functions as Wine has them, in code page 932
+  # (a Windows program built with MinGW; the ja_JP locale made from locales)
+  wine wine64 gcc-mingw-w64-x86-64 locales
   # fuzzing
   clang libclang-rt-14-dev
   # packaging: the .deb's library dependencies, and the checks of the install
