@@ -4,7 +4,7 @@
 #include "desktop/wallpaper/PictureCheck.h"
 #include "desktop/wallpaper/Screen.h"
 #include "desktop/wallpaper/WallpaperSetter.h"
-#include "store/EntryLookup.h"
+#include "store/KeyedEntry.h"
 #include "store/Paths.h"
 #include "store/Profile.h"
 #include "store/SafeFile.h"
@@ -65,17 +65,18 @@ std::optional<PlacementAnswer> ask(CommandLineContext &ctx, const QString &path)
     return answer;
 }
 
-// The placement the catalogue holds for `path`, found by a scan of the
-// settings file's bytes (the catalogue itself is never loaded in this mode);
-// an unregistered file is asked for. None: a stored digit that is no placement.
+// The placement stored for `path`, read straight from the settings file as
+// the old program's profile read took it (the catalogue is never loaded in
+// this mode, and the file is read in pieces until the line is found); an
+// unregistered file is asked for. None: a stored digit that is no placement.
 std::optional<store::Placement> storedPlacement(const QString &settingsFile, const QString &path)
 {
-    const store::ReadResult file = store::readSettingsFile(settingsFile);
+    store::KeyedEntryReader reader(path);
+    const store::ReadResult file = store::readSettingsFileInPieces(
+        settingsFile, [&](QByteArrayView piece) { return reader.feed(piece); });
     if (file.exists && !file.ok)
         qCWarning(lcApp) << "settings file not read:" << settingsFile << file.error;
-    if (const std::optional<store::Entry> entry = store::lookUpEntry(file.data, path))
-        return entry->placement();
-    return store::Placement::AskEachTime;
+    return reader.finish().placement();
 }
 
 } // namespace

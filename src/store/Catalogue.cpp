@@ -5,6 +5,8 @@
 #include "store/Logging.h"
 #include "store/SafeFile.h"
 
+#include <algorithm>
+
 namespace zentora::store {
 
 namespace {
@@ -65,6 +67,12 @@ Planned planChange(const Index &base, const Operation &op, Conversion conversion
 {
     Planned p;
     p.plan = makePlan(base, op, false);
+    if (p.plan.needsUtf8 && base.file.encoding() == FileEncoding::Utf8) {
+        // UTF-8 already, and the text would read back as code page 932.
+        p.refused = failed(QStringLiteral("この文字列は古い設定ファイルの半角カナと同じバイトになり、"
+                                          "読み直すと別の文字になるため保存できません。"));
+        return p;
+    }
     if (p.plan.needsUtf8) {
         if (conversion == Conversion::Refuse) {
             p.refused = ChangeResult{ChangeResult::NeedsUtf8, {}};
@@ -106,6 +114,13 @@ Catalogue &Catalogue::operator=(Catalogue &&) noexcept = default;
 Catalogue::Opened Catalogue::open(const QString &path, FileAccess &files)
 {
     ReadResult r = files.read(path);
+    if (r.ok && r.data.startsWith(QByteArrayView("\xFE\xFF", 2))) {
+        // Windows reads UTF-16 only little-endian; such a file is shown as
+        // refused, never as an empty list that the first change would fill.
+        r.ok = false;
+        r.error = QStringLiteral("UTF-16 (ビッグエンディアン) の設定ファイルには対応していません。"
+                                 "UTF-8 か UTF-16 (リトルエンディアン) で保存し直してください。");
+    }
     if (r.exists && !r.ok) {
         qCWarning(lcStore) << "settings file not read:" << path << r.error;
         return Opened{Catalogue(path, files, buildIndex(QByteArray()), r.error), r.error};
@@ -228,9 +243,20 @@ ChangeResult Catalogue::relink(const QList<std::pair<int, QString>> &newPaths,
 
 ChangeResult Catalogue::writeSystem(const QList<ProfileValue> &values, Conversion conversion)
 {
+    // Only what differs from the file is written; nothing at all when
+    // nothing does (every exit saves the settings, most change nothing).
     Operation op;
     op.kind = Operation::System;
-    op.values = values;
+    for (const ProfileValue &v : values) {
+        const auto held = std::find_if(m_index->system.cbegin(), m_index->system.cend(),
+                                       [&](const ProfileValue &h) {
+                                           return profileNamesEqual(h.name, trimProfileBlanks(v.name));
+                                       });
+        if (held == m_index->system.cend() || held->value != v.value)
+            op.values.append(v);
+    }
+    if (op.values.isEmpty())
+        return {};
     return commit(op, conversion);
 }
 

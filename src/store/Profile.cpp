@@ -1,4 +1,5 @@
 #include "store/Profile.h"
+#include "store/LineEvidence.h"
 
 #include <algorithm>
 
@@ -27,15 +28,14 @@ bool mayBeHeader(const TextFile &file, const LineSpan &line)
     return first < file.units(line) && file.unit(line, first) == u'[';
 }
 
-// The lines of the sections named `section`, and where a new key of the first
-// of them goes.
+// The lines of the first section named `section`, and where a new key goes.
 struct SectionScan {
     struct Key {
         LineSpan line;
         QString name;
         qsizetype equals; // in code units of the line
     };
-    QList<Key> keys; // every key line of those sections, in order
+    QList<Key> keys; // every key line of the section, in order
     qsizetype insertAt = -1; // byte offset after the first section's last filled line
     bool insertNeedsEol = false;
     bool lastLineLacksEol = false;
@@ -64,7 +64,8 @@ SectionScan scanSection(const TextFile &file, const QString &section)
                 return true;
             }
         }
-        if (!inSection || firstNonBlank(file, line) == file.units(line))
+        // Only the first section of the name is read, and so written.
+        if (!inSection || first != InFirst || firstNonBlank(file, line) == file.units(line))
             return true;
         if (first == InFirst) {
             scan.insertAt = line.end();
@@ -147,7 +148,11 @@ ProfileLine parseProfileLine(QStringView text)
 
 QString profileValueOf(QStringView line, qsizetype equals)
 {
-    QStringView v = trimProfileBlanks(line.sliced(equals + 1));
+    QStringView v = line.sliced(equals + 1);
+    // A NUL ends the value, as it ends the text the profile functions read.
+    if (const qsizetype nul = v.indexOf(QChar(0)); nul >= 0)
+        v = v.first(nul);
+    v = trimProfileBlanks(v);
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
@@ -189,12 +194,15 @@ void ProfileSectionReader::feed(const TextFile &file, const LineSpan &line)
 {
     // Most lines of a large catalogue lie outside the section: only a header
     // can matter there, and a header starts with "[".
-    if (!m_inSection && !mayBeHeader(file, line))
+    if (m_done || (!m_inSection && !mayBeHeader(file, line)))
         return;
     const QString text = file.text(line);
     const ProfileLine p = parseProfileLine(text);
     if (p.kind == ProfileLine::Header) {
-        m_inSection = profileNamesEqual(p.name, m_section);
+        // Only the first section of the name counts, as for the profile
+        // functions: a second [System] further down is never read.
+        m_done = m_done || m_inSection;
+        m_inSection = !m_done && profileNamesEqual(p.name, m_section);
         return;
     }
     if (!m_inSection || p.kind != ProfileLine::Key)
@@ -241,16 +249,20 @@ QString checkStorable(const QString &section, const QString &key, const QString 
 
 namespace {
 
-// In a code page 932 file a line must also read back as what was written: a
+// In a code page 932 file a line must read back as what was written: a
 // few code page 932 byte runs pass for UTF-8, and such text cannot be
 // written there unambiguously. That holds for UTF-8 lines too, in a file
 // that a line valid in neither encoding keeps from being UTF-8 throughout.
 bool readsBack(const TextFile &file, const QByteArray &line, QStringView text)
 {
+    // Nor may a line make a UTF-8 file look as if it came from Windows: it
+    // and its neighbours would then read as code page 932.
+    if (file.encoding() == FileEncoding::Utf8)
+        return file.bodyStart() > 0 || !looksLikeCodePage932(line.constData(), line.size());
     if (file.encoding() != FileEncoding::Legacy)
         return true;
     return decodeLine(line.constData(), line.size(),
-                      classifyLegacyLine(line.constData(), line.size()))
+                      decideLegacyLine(line.constData(), line.size()))
         == text;
 }
 

@@ -37,7 +37,8 @@ struct ProfileLine {
     qsizetype equals = -1; // the key line's first "="
 };
 ProfileLine parseProfileLine(QStringView line);
-// The value of a key line, trimmed and without one pair of outer quotes.
+// The value of a key line, up to a NUL, trimmed and without one pair of
+// outer quotes.
 QString profileValueOf(QStringView line, qsizetype equals);
 
 // The integer rule of GetPrivateProfileInt: blanks, an optional sign, decimal
@@ -56,6 +57,7 @@ public:
 private:
     QString m_section;
     bool m_inSection = false;
+    bool m_done = false; // past the first section of the name
     QList<ProfileValue> m_values;
 };
 

@@ -167,46 +167,93 @@ QString reasonText(int err)
         .arg(QString::fromLocal8Bit(std::strerror(err)));
 }
 
-ReadResult readSettingsFile(const QString &path)
+namespace {
+
+QString tooLargeText()
 {
-    ReadResult r;
+    return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。").arg(kMaxSettingsBytes / (1024 * 1024));
+}
+
+// The settings file opened for reading, when it is a regular file within the
+// size bound; `r` says why not otherwise. Its size in `size`.
+int openSettingsFile(const QString &path, ReadResult &r, qsizetype &size)
+{
     if (path.isEmpty())
-        return r;
+        return -1;
     const QByteArray name = QFile::encodeName(path);
     // Not blocking: a FIFO put in the file's place must not hang the program.
-    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
         // Not there yet (a dangling link, or a folder on the way that is a
         // file, included): the first write says what is wrong, if anything.
         if (errno == ENOENT || errno == ENOTDIR)
-            return r;
+            return -1;
         r.exists = true;
         r.error = reasonText(errno);
-        return r;
+        return -1;
     }
     r.exists = true;
     struct stat st { };
-    if (::fstat(fd.get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0)
         r.error = reasonText(errno);
-        return r;
-    }
-    if (S_ISDIR(st.st_mode)) {
+    else if (S_ISDIR(st.st_mode))
         r.error = reasonText(EISDIR);
-        return r;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    else if (!S_ISREG(st.st_mode))
         r.error = QStringLiteral("通常のファイルではありません。");
-        return r;
+    else if (st.st_size > kMaxSettingsBytes)
+        r.error = tooLargeText();
+    if (!r.error.isEmpty()) {
+        ::close(fd);
+        return -1;
     }
-    const auto tooLarge = [] {
-        return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。")
-            .arg(kMaxSettingsBytes / (1024 * 1024));
-    };
-    if (st.st_size > kMaxSettingsBytes) {
-        r.error = tooLarge();
+    size = qsizetype(st.st_size);
+    return fd;
+}
+
+} // namespace
+
+ReadResult readSettingsFileInPieces(const QString &path,
+                                    const std::function<bool(QByteArrayView)> &onPiece)
+{
+    ReadResult r;
+    qsizetype size = 0;
+    const Descriptor fd(openSettingsFile(path, r, size));
+    if (fd.get() < 0)
         return r;
+    // One buffer, used again for every piece: a large file costs neither
+    // its size in memory nor the faults of touching so much new memory.
+    QByteArray buffer(std::min<qsizetype>(qsizetype(1) << 20, std::max<qsizetype>(size, 4096)),
+                      Qt::Uninitialized);
+    qsizetype total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.error = reasonText(errno);
+            return r;
+        }
+        total += n;
+        if (total > kMaxSettingsBytes) {
+            r.error = tooLargeText();
+            return r;
+        }
+        if (n == 0 || !onPiece(QByteArrayView(buffer.constData(), n)))
+            break;
     }
-    QByteArray data(qsizetype(st.st_size), Qt::Uninitialized);
+    r.ok = true;
+    return r;
+}
+
+ReadResult readSettingsFile(const QString &path)
+{
+    ReadResult r;
+    qsizetype size = 0;
+    const Descriptor fd(openSettingsFile(path, r, size));
+    if (fd.get() < 0)
+        return r;
+    const auto tooLarge = tooLargeText;
+    QByteArray data(size, Qt::Uninitialized);
     qsizetype have = 0;
     for (;;) {
         if (have == data.size()) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace zentora::store {
@@ -33,6 +35,10 @@ struct ReadResult {
 // Reads a whole settings file. Only a regular file is read (a FIFO or a device
 // in its place is refused without blocking), and only up to kMaxSettingsBytes.
 ReadResult readSettingsFile(const QString &path);
+// The same file read in pieces, each handed to `onPiece` (which returns false
+// to stop) and then forgotten; the result holds no data.
+ReadResult readSettingsFileInPieces(const QString &path,
+                                    const std::function<bool(QByteArrayView)> &onPiece);
 
 // Replaces the file's contents so that a crash at any moment leaves either the
 // old file or the new one: the data goes to a temporary file in the same

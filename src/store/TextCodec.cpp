@@ -1,5 +1,7 @@
 #include "store/TextCodec.h"
 
+#include "store/LineEvidence.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -222,29 +224,6 @@ std::optional<QByteArray> encodeCp932(QStringView text)
     return out;
 }
 
-LineCodec classifyLegacyLine(const char *data, qsizetype size)
-{
-    bool ascii = true;
-    bool katakanaOnly = true;
-    for (qsizetype i = 0; i < size; ++i) {
-        const uchar b = uchar(data[i]);
-        if (b >= 0x80) {
-            ascii = false;
-            if (b < 0xA1 || b > 0xDF)
-                katakanaOnly = false;
-        }
-    }
-    if (ascii)
-        return LineCodec::Utf8;
-    if (!isValidUtf8(data, size))
-        return LineCodec::Cp932;
-    // Code page 932 is asked only where its answer counts, so that a UTF-8
-    // catalogue never builds its table.
-    if (!katakanaOnly)
-        return LineCodec::Utf8;
-    return isValidCp932(data, size) ? LineCodec::Cp932 : LineCodec::Utf8;
-}
-
 QString decodeLine(const char *data, qsizetype size, LineCodec codec)
 {
     switch (codec) {
@@ -298,7 +277,7 @@ QString decodeSettingsBytes(const QByteArray &data)
         if (i < n && data[i] != '\n' && data[i] != '\r')
             continue;
         const char *line = data.constData() + start;
-        out += decodeLine(line, i - start, classifyLegacyLine(line, i - start));
+        out += decodeLine(line, i - start, decideLegacyLine(line, i - start));
         if (i < n)
             out += QChar(data[i]);
         start = i + 1;

@@ -41,19 +41,13 @@ inline QString decodeCp932(const QByteArray &data)
 // it (one that decodes back to the same character).
 std::optional<QByteArray> encodeCp932(QStringView text);
 
-// The codec a line of a file that is not UTF-8 as a whole is best read with.
-// Lines from the program's Windows days are code page 932; a line that is
-// valid UTF-8 and not code page 932 came from a UTF-8 editor. A line valid in
-// both is UTF-8 unless every byte above 0x7F lies in A1-DF, where two
-// half-width katakana can pass for one UTF-8 character.
-LineCodec classifyLegacyLine(const char *data, qsizetype size);
 
 QString decodeLine(const char *data, qsizetype size, LineCodec codec);
 std::optional<QByteArray> encodeLine(QStringView text, LineCodec codec);
 
 // The whole file as text, without its byte-order mark: UTF-16 with its mark,
-// UTF-8 when valid (or marked), otherwise each line read as classifyLegacyLine
-// decides.
+// UTF-8 when valid (or marked), otherwise each line read as decideLegacyLine
+// (LineEvidence.h) decides.
 QString decodeSettingsBytes(const QByteArray &data);
 
 } // namespace zentora::store

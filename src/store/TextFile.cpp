@@ -1,4 +1,5 @@
 #include "store/TextFile.h"
+#include "store/LineEvidence.h"
 
 #include <QtEndian>
 
@@ -16,7 +17,11 @@ TextFile::TextFile(QByteArray bytes)
         m_encoding = FileEncoding::Utf8; // marked UTF-8 is UTF-8 whatever follows
         m_bodyStart = kUtf8MarkSize;
     } else {
-        m_encoding = isValidUtf8(m_bytes) ? FileEncoding::Utf8 : FileEncoding::Legacy;
+        // A file from Windows is code page 932 even where its bytes so far
+        // are also UTF-8 (ASCII, or half-width katakana that pass for it):
+        // new text in it stays code page 932.
+        m_encoding = isValidUtf8(m_bytes) && !showsWindowsOrigin(m_bytes, 0) ? FileEncoding::Utf8
+                                                                             : FileEncoding::Legacy;
     }
 }
 
@@ -51,7 +56,7 @@ LineCodec TextFile::codecOf(const LineSpan &line) const
     case FileEncoding::Legacy:
         break;
     }
-    return classifyLegacyLine(m_bytes.constData() + line.start, line.size);
+    return decideLegacyLine(m_bytes.constData() + line.start, line.size);
 }
 
 QString TextFile::text(qsizetype start, qsizetype size, LineCodec codec) const
@@ -94,7 +99,7 @@ QByteArray TextFile::convertedToUtf8() const
                 utf8 = decoded.toUtf8();
                 if (mustReadBack
                     && decodeLine(utf8.constData(), utf8.size(),
-                                  classifyLegacyLine(utf8.constData(), utf8.size()))
+                                  decideLegacyLine(utf8.constData(), utf8.size()))
                         != decoded)
                     utf8 = QByteArray(data, line.size);
             }
@@ -107,10 +112,12 @@ QByteArray TextFile::convertedToUtf8() const
         });
         return out;
     };
+    // With the UTF-8 mark: CR LF line ends would otherwise still say the
+    // file came from Windows, and it would be read as code page 932 again.
     QByteArray out = convert(false);
-    if (!isValidUtf8(out))
-        out = convert(true);
-    return out;
+    if (isValidUtf8(out))
+        return QByteArray(kUtf8Mark, kUtf8MarkSize) + out;
+    return convert(true);
 }
 
 QByteArray applySplices(const QByteArray &old, std::vector<Splice> splices)

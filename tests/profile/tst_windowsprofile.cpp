@@ -10,9 +10,10 @@
 
 #include "store/Catalogue.h"
 #include "store/EntryLine.h"
-#include "store/EntryLookup.h"
+#include "store/KeyedEntry.h"
 #include "store/Profile.h"
 #include "store/Settings.h"
+#include "store/TextFile.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -34,6 +35,7 @@ enum Deviation {
     ScanKeepsNul,
     ScanKeepsBlanksAndQuotes,
     RealPathDecides,
+    Utf8FileTakesUtf8,
     DeviationCount
 };
 const char *const kDeviations[DeviationCount] = {
@@ -58,6 +60,9 @@ const char *const kDeviations[DeviationCount] = {
     // On Linux two files may differ only in letter case: the fourth field
     // names the real file, and a keyed read takes the line of that file.
     "the keyed read takes the line whose real path is the file",
+    // A file without a CR LF or any other sign of Windows may be one the
+    // program made: new text goes in as UTF-8, which Windows misreads.
+    "a file that shows no sign of Windows takes new text as UTF-8",
 };
 
 QByteArray Cp932(const QString &text)
@@ -477,6 +482,7 @@ void TestWindowsProfile::readsAsWindows()
     struct Asked {
         int db, system;
         QList<std::pair<QString, int>> probes; // path, request
+        QList<std::pair<QString, int>> integers; // [System] key, request
     };
     QList<Asked> asked;
     for (int i = 0; i < m_samples.size(); ++i) {
@@ -485,17 +491,26 @@ void TestWindowsProfile::readsAsWindows()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(m_samples[i].bytes);
         f.close();
-        Asked a{m_wine.keys(path, kDatabaseSection), m_wine.keys(path, kSystemSection), {}};
+        Asked a{m_wine.keys(path, kDatabaseSection), m_wine.keys(path, kSystemSection), {}, {}};
         QSet<QString> probed;
         for (const Line &l : std::as_const(m_samples[i].lines)) {
             const qsizetype eq = l.text.indexOf(u'=');
-            const QString name = Trim(QStringView(l.text).first(std::max<qsizetype>(eq, 0))).toString().toLower();
-            if (eq <= 0 || name.isEmpty() || name.startsWith(u';') || probed.contains(name))
+            const QString name
+                = Trim(QStringView(l.text).first(std::max<qsizetype>(eq, 0))).toString();
+            if (eq <= 0 || name.isEmpty() || name.startsWith(u';'))
                 continue;
-            probed.insert(name);
-            a.probes.append({name, m_wine.text(path, kDatabaseSection, name, 254)});
+            // The file as the user names it, and in the lower case the old
+            // program made of it.
+            for (const QString &probe : {name, name.toLower()}) {
+                if (probed.contains(probe))
+                    continue;
+                probed.insert(probe);
+                a.probes.append({probe, m_wine.text(path, kDatabaseSection, probe, 254)});
+            }
         }
         a.probes.append({u"/p/none.bmp"_qs, m_wine.text(path, kDatabaseSection, u"/p/none.bmp"_qs, 254)});
+        for (const QString &key : {u"Width"_qs, u"Height"_qs, u"FontName"_qs})
+            a.integers.append({key, m_wine.integer(path, kSystemSection, key, -7)});
         asked.append(a);
     }
     QString error;
@@ -516,7 +531,7 @@ void TestWindowsProfile::readsAsWindows()
         for (const Line &l : s.lines) {
             if (!l.inScan)
                 continue;
-            if (const std::optional<Entry> e = ParseEntryLine(l.text))
+            if (const std::optional<Entry> e = parseEntryLine(l.text))
                 expected.append(*e);
         }
         QList<Entry> listed;
@@ -548,9 +563,11 @@ void TestWindowsProfile::readsAsWindows()
                 continue;
             const QString key = Trim(QStringView(l.text).first(eq)).toString();
             const bool comment = key.startsWith(u';');
-            const QString value = WindowsValue(QStringView(l.text).sliced(eq + 1));
+            // Wine trims the blanks inside quotes too; Windows keeps them
+            // (so does the program, for [System]).
+            const QString value = Trim(WindowsValue(QStringView(l.text).sliced(eq + 1))).toString();
             if (l.inScan) {
-                const bool entry = ParseEntryLine(l.text).has_value();
+                const bool entry = parseEntryLine(l.text).has_value();
                 m_counts[ScanReadsOtherSections] += entry && !l.inWindowsDb;
                 m_counts[ScanIgnoresSemicolon] += entry && comment;
                 m_counts[ScanListsDuplicates] += entry && lines.contains(Fold(key));
@@ -563,23 +580,38 @@ void TestWindowsProfile::readsAsWindows()
                 continue;
             // Windows reads an editor's UTF-8 line as code page 932.
             lines.insert(Fold(key),
-                         l.utf8 ? WindowsValue(FromCp932(l.text.sliced(eq + 1).toUtf8())) : value);
+                         l.utf8 ? Trim(WindowsValue(FromCp932(l.text.sliced(eq + 1).toUtf8())))
+                                      .toString()
+                                : value);
         }
         for (const auto &[key, value] : replies[asked[i].db].keys)
             if (!windows.contains(Fold(key)))
-                windows.insert(Fold(key), WindowsValue(value.value_or(QString())));
+                windows.insert(Fold(key), Trim(WindowsValue(value.value_or(QString()))).toString());
         if (windows != lines)
             problems << s.name + u": Windows sees "_qs + Shown(windows) + u", the lines say "_qs
                     + Shown(lines);
 
         // [System]: every key once, the first winning, in the first section.
+        // Wine's list of names leaves out lines that start with ";", which
+        // a lookup by name still finds: no key the program reads starts so.
         QMap<QString, QString> system;
         for (const auto &[key, value] : replies[asked[i].system].keys)
             if (!system.contains(Fold(key)))
                 system.insert(Fold(key), value.value_or(QString()));
         QMap<QString, QString> ours;
         for (const ProfileValue &v : c.systemValues())
-            ours.insert(Fold(v.name), v.value);
+            if (!v.name.startsWith(u';'))
+                ours.insert(Fold(v.name), v.value);
+        // The integer rule, where 16-bit Windows and Win32 agree: Win32 gives
+        // the default for an empty value and reads "0x" as hexadecimal.
+        for (const auto &[key, request] : asked[i].integers) {
+            const QString value = ours.value(Fold(key), u"<none>"_qs);
+            if (value == u"<none>" || Trim(value).isEmpty() || Trim(value).startsWith(u"0x", Qt::CaseInsensitive))
+                continue;
+            if (parseProfileInt(value) != replies[request].number)
+                problems << s.name + u": "_qs + key + u" reads as "_qs + QString::number(parseProfileInt(value))
+                        + u", Windows "_qs + QString::number(replies[request].number);
+        }
         if (ours != system)
             problems << s.name + u": [System] reads "_qs + Shown(ours) + u", Windows "_qs
                     + Shown(system);
@@ -588,9 +620,20 @@ void TestWindowsProfile::readsAsWindows()
         // after the last, else the first character, of the value as the
         // profile read gives it with a buffer of 254.
         for (const auto &[probe, request] : asked[i].probes) {
+            // A line Windows would take whose real path (its fourth field,
+            // else its key) is not the file named is another file's entry.
             const bool realPath = std::any_of(s.lines.cbegin(), s.lines.cend(), [&](const Line &l) {
-                return l.inWindowsDb && l.text.count(u',') >= 3
-                    && Trim(QStringView(l.text).first(std::max<qsizetype>(l.text.indexOf(u'='), 0))).compare(probe, Qt::CaseInsensitive) == 0;
+                const qsizetype eq = l.text.indexOf(u'=');
+                if (!l.inWindowsDb || eq < 0)
+                    return false;
+                const QString key = Trim(QStringView(l.text).first(eq)).toString();
+                if (Fold(key) != Fold(probe))
+                    return false;
+                const QStringList fields = WindowsValue(QStringView(l.text).sliced(eq + 1)).split(u',');
+                const QString real = fields.size() >= 4 && !fields.mid(3).join(u',').isEmpty()
+                    ? fields.mid(3).join(u',')
+                    : key;
+                return real != probe;
             });
             if (realPath) {
                 ++m_counts[RealPathDecides];
@@ -607,8 +650,7 @@ void TestWindowsProfile::readsAsWindows()
                 if (at < value.size() && value[at].isDigit() && value[at].unicode() < 0x80)
                     digit = value[at].unicode() - u'0';
             }
-            const std::optional<Entry> e = LookUpEntry(s.bytes, probe);
-            const int ours = e ? e->position : 0;
+            const int ours = readKeyedEntry(s.bytes, probe).position;
             if (ours != digit)
                 problems << QStringLiteral("%1: zentora %2 takes %3, Windows %4 (value %5)")
                                 .arg(s.name, probe)
@@ -617,7 +659,9 @@ void TestWindowsProfile::readsAsWindows()
                                 .arg(value);
         }
     }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    for (const QString &p : std::as_const(problems))
+        qWarning("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(u"%1 differences (above)"_qs.arg(problems.size())));
 }
 
 void TestWindowsProfile::writesReadBackUnderWindows_data()
@@ -633,6 +677,7 @@ void TestWindowsProfile::writesReadBackUnderWindows()
                                     u"表示"_qs, u"Sea"_qs,     u"ｶﾀｶﾅ"_qs};
     struct Done {
         QString ours, theirs, op;
+        QString skip; // a key of Windows' reading left out of the comparison
         std::optional<Entry> written; // what must read back in our file
     };
     QList<Done> done;
@@ -652,7 +697,7 @@ void TestWindowsProfile::writesReadBackUnderWindows()
         // An entry Windows and the list both see as one line of its own.
         std::optional<int> target;
         for (const Line &l : s.lines) {
-            const std::optional<Entry> e = ParseEntryLine(l.text);
+            const std::optional<Entry> e = parseEntryLine(l.text);
             if (!e || !l.inWindowsDb || !l.inScan || l.utf8 || l.text.contains(QChar(0))
                 || e->key.trimmed().startsWith(u';'))
                 continue;
@@ -673,24 +718,31 @@ void TestWindowsProfile::writesReadBackUnderWindows()
                 break;
             }
         }
-        Done d{ours, theirs, {}, {}};
+        Done d{ours, theirs, {}, {}, {}};
+        // The program's own kind of file: UTF-8 for new text.
+        const bool utf8File = TextFile(s.bytes).encoding() == FileEncoding::Utf8
+            && !s.bytes.startsWith("\xEF\xBB\xBF") && !s.bytes.startsWith("\xFF\xFE");
+        const bool nonAscii = std::any_of(title.cbegin(), title.cend(),
+                                          [](QChar ch) { return ch.unicode() >= 0x80; });
         const int op = int(rng.bounded(4));
         ChangeResult r;
         if (op == 0 || !target) {
             const QString path = rng.bounded(2) ? u"/p/New%1.bmp"_qs.arg(i) : u"/p/new%1.bmp"_qs.arg(i);
             r = c.add(path, draft);
             d.op = u"adding "_qs + title;
-            const QString key = MakeEntryKey(path);
+            const QString key = makeEntryKey(path);
             m_wine.set(theirs, kDatabaseSection, key,
-                       MakeEntryValue(key, draft.title, draft.comment, 2, path));
+                       makeEntryValue(key, draft.title, draft.comment, 2, path));
             d.written = Entry{key, draft.title, draft.comment, 2, path};
+            d.skip = key;
         } else if (op == 1) {
             const Entry old = c.entry(*target);
             r = c.replace(*target, draft);
             d.op = u"editing "_qs + old.key;
             m_wine.set(theirs, kDatabaseSection, Trim(old.key).toString(),
-                       MakeEntryValue(old.key, draft.title, draft.comment, 2, old.path));
+                       makeEntryValue(old.key, draft.title, draft.comment, 2, old.path));
             d.written = Entry{old.key, draft.title, draft.comment, 2, old.path};
+            d.skip = Trim(old.key).toString();
         } else if (op == 2) {
             m_wine.set(theirs, kDatabaseSection, Trim(c.entry(*target).key).toString(), std::nullopt);
             d.op = u"removing "_qs + c.entry(*target).key;
@@ -699,9 +751,14 @@ void TestWindowsProfile::writesReadBackUnderWindows()
             const QList<ProfileValue> values{{u"Width"_qs, u"7000"_qs}, {u"FontName"_qs, title}};
             r = c.writeSystem(values);
             d.op = u"setting FontName "_qs + title;
+            d.skip = u"FontName"_qs;
             for (const ProfileValue &v : values)
                 m_wine.set(theirs, kSystemSection, v.name, v.value);
         }
+        if (!utf8File || !nonAscii)
+            d.skip.clear();
+        else if (!d.skip.isEmpty())
+            ++m_counts[Utf8FileTakesUtf8];
         if (r.status != ChangeResult::Done) {
             problems << s.name + u": not written: "_qs + r.reason;
             d.written.reset();
@@ -717,10 +774,10 @@ void TestWindowsProfile::writesReadBackUnderWindows()
                       m_wine.keys(d.ours, kSystemSection), m_wine.keys(d.theirs, kSystemSection)});
     const QList<WineReply> replies = m_wine.run(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    const auto firstOfEach = [](const WineReply &r) {
+    const auto firstOfEach = [](const WineReply &r, const QString &skip) {
         QMap<QString, std::optional<QString>> out;
         for (const auto &[key, value] : r.keys)
-            if (!out.contains(Fold(key)))
+            if (!out.contains(Fold(key)) && Fold(key) != Fold(skip))
                 out.insert(Fold(key), value);
         return out;
     };
@@ -728,10 +785,12 @@ void TestWindowsProfile::writesReadBackUnderWindows()
         const QByteArray name = m_samples[i].name.toUtf8();
         const QString what = m_samples[i].name + u" after "_qs + done[i].op + u": "_qs;
         for (int section : {0, 2})
-            if (firstOfEach(replies[asked[i][section]]) != firstOfEach(replies[asked[i][section + 1]]))
+            if (firstOfEach(replies[asked[i][section]], done[i].skip)
+                != firstOfEach(replies[asked[i][section + 1]], done[i].skip))
                 problems << what + u"Windows reads ours as "_qs
-                        + Shown(firstOfEach(replies[asked[i][section]])) + u", its own as "_qs
-                        + Shown(firstOfEach(replies[asked[i][section + 1]]));
+                        + Shown(firstOfEach(replies[asked[i][section]], done[i].skip))
+                        + u", its own as "_qs
+                        + Shown(firstOfEach(replies[asked[i][section + 1]], done[i].skip));
         if (!done[i].written)
             continue;
         // A value written reads back as written, in the list too.
@@ -742,7 +801,9 @@ void TestWindowsProfile::writesReadBackUnderWindows()
         if (!found)
             problems << what + u"the written entry does not read back: "_qs + Shown(*done[i].written);
     }
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+    for (const QString &p : std::as_const(problems))
+        qWarning("%s", qPrintable(p));
+    QVERIFY2(problems.isEmpty(), qPrintable(u"%1 differences (above)"_qs.arg(problems.size())));
 }
 
 QTEST_GUILESS_MAIN(TestWindowsProfile)

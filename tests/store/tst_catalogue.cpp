@@ -1,7 +1,7 @@
 // The catalogue: what the scan of [BitMapDB] loads, how an entry's line is
 // read, and that every change touches the entry's own line and nothing else.
 #include "store/Catalogue.h"
-#include "store/EntryScan.h"
+#include "store/KeyedEntry.h"
 #include "store/SafeFile.h"
 
 #include <QDir>
@@ -93,6 +93,7 @@ private slots:
     void onlyRegularFilesWithinTheBoundAreRead();
     void keyWithCommaIsOneEntryEverywhere();
     void staleTemporariesAreRemoved();
+    void settingsWriteOnlyWhatChanged();
     void changesByAnotherProgramAreKept();
     void windowsCatalogueKeepsEveryByte();
     void systemValuesAreWrittenInOneRewrite();
@@ -106,8 +107,15 @@ void TestCatalogue::scan_data()
     QTest::newRow("no database section") << QByteArray("[System]\r\nWidth=1\r\n") << QStringList{};
     QTest::newRow("header in capitals")
         << QByteArray("[BITMAPDB]\r\nc:\\a.bmp=A,x,1\r\n") << QStringList{"A"};
-    QTest::newRow("header with a trailing blank is a plain line")
-        << QByteArray("[BitMapDB] \r\nc:\\a.bmp=A,x,1\r\n") << QStringList{};
+    // Headers as the profile functions take them, which is how the old
+    // program wrote them: blanks around the name and text after "]" aside.
+    QTest::newRow("header with a trailing blank")
+        << QByteArray("[BitMapDB] \r\nc:\\a.bmp=A,x,1\r\n") << QStringList{"A"};
+    QTest::newRow("header with blanks inside and text after it")
+        << QByteArray(" [ bitmapdb ] old\r\nc:\\a.bmp=A,x,1\r\n[ System ]\r\nb=B,y,2\r\n")
+        << QStringList{"A"};
+    QTest::newRow("a bracket missing is no header")
+        << QByteArray("[BitMapDB\r\nc:\\a.bmp=A,x,1\r\n") << QStringList{};
     QTest::newRow("System after the database ends it")
         << QByteArray("[BitMapDB]\na=A,x,1\n[system]\nb=B,y,2\n") << QStringList{"A"};
     QTest::newRow("System before the database is passed over; other sections are read")
@@ -223,7 +231,7 @@ void TestCatalogue::entryKeys()
     QVERIFY(c.add(path, {"T", "C", Placement::Centred}));
     QCOMPARE(c.indexOfPath(path), std::optional<int>(0));
     QCOMPARE(load().entry(0).path, path);
-    QCOMPARE(findEntryInBytes(get(), path).value_or(Entry{}).title, QString("T"));
+    QCOMPARE(readKeyedEntry(get(), path).position, 1);
 }
 
 void TestCatalogue::missingFileIsEmptyAndCreatedByFirstChange()
@@ -278,12 +286,12 @@ void TestCatalogue::newEntriesGoWhereTheScanFindsThem_data()
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
 
-    QTest::newRow("header with a trailing blank: a real header is added")
+    QTest::newRow("header with a trailing blank: the entry goes under it")
         << QByteArray("[BitMapDB] \n/p/a.bmp=A,,1\n")
-        << QByteArray("[BitMapDB] \n/p/a.bmp=A,,1\n[BitMapDB]\n/p/n.bmp=N,,0\n");
-    QTest::newRow("text after the bracket: a real header is added")
+        << QByteArray("[BitMapDB] \n/p/a.bmp=A,,1\n/p/n.bmp=N,,0\n");
+    QTest::newRow("text after the bracket: the entry goes under it")
         << QByteArray("[BitMapDB] old\r\n/p/a.bmp=A,,1")
-        << QByteArray("[BitMapDB] old\r\n/p/a.bmp=A,,1\r\n[BitMapDB]\r\n/p/n.bmp=N,,0\r\n");
+        << QByteArray("[BitMapDB] old\r\n/p/a.bmp=A,,1\r\n/p/n.bmp=N,,0\r\n");
     QTest::newRow("after the last entry, before the next section")
         << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n\n[System]\nWidth=1\n")
         << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n/p/n.bmp=N,,0\n\n[System]\nWidth=1\n");
@@ -357,10 +365,10 @@ void TestCatalogue::codePageFileAsksBeforeBecomingUtf8()
     QCOMPARE(get(), old);
 
     QVERIFY(c.add("/p/cafe.bmp", {"Café", "", Placement::Centred}, Conversion::ToUtf8));
-    // Every line reads as before, now as UTF-8.
+    // Every line reads as before, now as UTF-8, which the mark says.
     QCOMPARE(
         get(),
-        QByteArray("[System]\r\nFontName=\xEF\xBC\xAD\xEF\xBC\xB3\r\n[BitMapDB]\r\n"
+        QByteArray("\xEF\xBB\xBF[System]\r\nFontName=\xEF\xBC\xAD\xEF\xBC\xB3\r\n[BitMapDB]\r\n"
                    "c:\\umi.bmp=\xE6\xB5\xB7,\xE5\xA4\x8F\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F,2\r\n"
                    "/p/u.bmp=\xE5\xB1\xB1,,1\r\n/p/cafe.bmp=Caf\xC3\xA9,,1\r\n"));
     QCOMPARE(TitlesOf(c), (QStringList{"Café", "山", "海"}));
@@ -378,10 +386,10 @@ void TestCatalogue::codePageFileAsksBeforeBecomingUtf8()
     QVERIFY(c.add("/p/euro.bmp", {"€uro", "", Placement::Centred}, Conversion::ToUtf8));
     QVERIFY(get().contains("/p/j.bmp=J,\xFF\x80,1\r\n"));
     QCOMPARE(TitlesOf(load()), (QStringList{"J", "€uro", "海"}));
-    // Such a file is still read line by line, where "Café" in UTF-8 would
-    // read as half-width katakana: it is refused, and nothing is written.
+    // Such a file is still read line by line, where "é" alone in UTF-8
+    // would read as half-width katakana: it is refused, and nothing is written.
     const QByteArray now = get();
-    QCOMPARE(c.add("/p/cafe.bmp", {"Café", "", Placement::Centred}, Conversion::ToUtf8).status,
+    QCOMPARE(c.add("/p/e.bmp", {"é", "", Placement::Centred}, Conversion::ToUtf8).status,
              ChangeResult::Failed);
     QCOMPARE(get(), now);
 }
@@ -469,8 +477,8 @@ void TestCatalogue::namesDifferingInCaseAreDistinctEntries()
     const Catalogue again = load();
     QCOMPARE(again.entry(*again.indexOfPath("/x/SEA.BMP")).title, QString("SEA"));
     QCOMPARE(again.entry(*again.indexOfPath("/x/sea.bmp")).title, QString("sea"));
-    QCOMPARE(findEntryInBytes(get(), "/x/Sea.bmp").value_or(Entry{}).title, QString("Sea"));
-    QVERIFY(!findEntryInBytes(get(), "/x/sEa.bmp"));
+    QVERIFY(readKeyedEntry(get(), "/x/Sea.bmp").registered);
+    QVERIFY(!readKeyedEntry(get(), "/x/sEa.bmp").registered);
 }
 
 void TestCatalogue::readOnlyFileIsAFailedWrite()
@@ -545,7 +553,28 @@ void TestCatalogue::keyWithCommaIsOneEntryEverywhere()
     QCOMPARE(e.path, QString("/p/a,b.bmp"));
     QCOMPARE(e.position, 1);
     QCOMPARE(c.indexOfPath("/p/a,b.bmp"), std::optional<int>(0));
-    QCOMPARE(findEntryInBytes(get(), "/p/a,b.bmp").value_or(Entry{}).title, QString("T"));
+    QCOMPARE(readKeyedEntry(get(), "/p/a,b.bmp").position, 1);
+}
+
+// Every exit saves the settings; one that changed nothing must not replace
+// the file (a new inode breaks hard links and wakes other programs' watches),
+// and one that changed a value rewrites that value only.
+void TestCatalogue::settingsWriteOnlyWhatChanged()
+{
+    const QByteArray start = "[System]\r\nWidth = 6000\r\nFontName=\"Sans\"\r\n[BitMapDB]\r\n";
+    put(start);
+    struct stat before { };
+    QCOMPARE(::stat(QFile::encodeName(m_file).constData(), &before), 0);
+    Catalogue c = load();
+    const QList<ProfileValue> same{{"Width", "6000"}, {"fontname", "Sans"}};
+    QVERIFY(c.writeSystem(same));
+    struct stat after { };
+    QCOMPARE(::stat(QFile::encodeName(m_file).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(get(), start);
+
+    QVERIFY(c.writeSystem({{"Width", "7000"}, {"FontName", "Sans"}}));
+    QCOMPARE(get(), QByteArray("[System]\r\nWidth =7000\r\nFontName=\"Sans\"\r\n[BitMapDB]\r\n"));
 }
 
 void TestCatalogue::staleTemporariesAreRemoved()

@@ -10,6 +10,7 @@
 // ZENTORA_MODEL_STEPS sets the length of each sequence (longer runs by hand),
 // ZENTORA_MODEL_SEED the first seed; a failure prints the seed and the step.
 #include "store/Catalogue.h"
+#include "store/LineEvidence.h"
 #include "store/EntryLine.h"
 #include "store/Profile.h"
 #include "store/SafeFile.h"
@@ -103,7 +104,9 @@ struct ModelFile {
             return Form::Utf16;
         if (!mark.isEmpty())
             return Form::Utf8;
-        return isValidUtf8(bytes()) ? Form::Utf8 : Form::Legacy;
+        // A file that shows it came from Windows stays code page 932.
+        const QByteArray all = bytes();
+        return isValidUtf8(all) && !showsWindowsOrigin(all, 0) ? Form::Utf8 : Form::Legacy;
     }
 
     // What new lines end with: the first line end of the file.
@@ -126,7 +129,7 @@ LineCodec ReadCodec(Form form, const QByteArray &body)
     case Form::Legacy:
         break;
     }
-    return classifyLegacyLine(body.constData(), body.size());
+    return decideLegacyLine(body.constData(), body.size());
 }
 
 QString Decode(const QByteArray &bytes, LineCodec codec)
@@ -186,21 +189,18 @@ struct Reading {
     {
         for (const ModelLine &l : f.lines)
             texts.append(Decode(l.body, ReadCodec(form, l.body)));
-        // The scan: "[bitmapdb]" starts the catalogue, "[system]" after it
-        // ends it, letter case aside; a line with "=" and a "," after it
-        // is an entry.
+        // The scan: a header of [BitMapDB] starts the catalogue, one of
+        // [System] after it ends it (headers as the profile functions take
+        // them); a line with "=" and a "," after it is an entry, a header
+        // never.
         bool inDatabase = false;
         for (qsizetype i = 0; i < texts.size(); ++i) {
             const QString &t = texts[i];
-            if (t.isEmpty())
-                continue;
-            const QString lower = AsciiLower(t);
-            if (lower == u"[bitmapdb]") {
-                inDatabase = true;
-                continue;
-            }
-            if (lower == u"[system]") {
-                if (inDatabase)
+            if (IsHeaderText(t)) {
+                const QString name = AsciiLower(HeaderName(t));
+                if (name == u"bitmapdb")
+                    inDatabase = true;
+                if (name == u"system" && inDatabase)
                     break;
                 continue;
             }
@@ -216,12 +216,12 @@ struct Reading {
     }
 
     // The line after which a new entry goes: the last filled line of the
-    // block that the first "[bitmapdb]" opens; nullopt without one.
+    // block that the first header of [BitMapDB] opens; nullopt without one.
     std::optional<qsizetype> insertAfter() const
     {
         qsizetype header = -1;
         for (qsizetype i = 0; i < texts.size() && header < 0; ++i)
-            if (AsciiLower(texts[i]) == u"[bitmapdb]")
+            if (IsHeaderText(texts[i]) && AsciiLower(HeaderName(texts[i])) == u"bitmapdb")
                 header = i;
         if (header < 0)
             return std::nullopt;
@@ -246,6 +246,7 @@ struct Reading {
 struct Writer {
     Form form;
     bool forceUtf8;
+    bool marked = false; // a UTF-8 file with its mark
 
     LineCodec codec() const
     {
@@ -257,8 +258,11 @@ struct Writer {
     }
     bool readsBack(const QByteArray &bytes, QStringView text) const
     {
+        // Nor may a line make an unmarked UTF-8 file look like code page 932.
+        if (form == Form::Utf8 && !forceUtf8)
+            return marked || !looksLikeCodePage932(bytes.constData(), bytes.size());
         return form != Form::Legacy
-            || Decode(bytes, classifyLegacyLine(bytes.constData(), bytes.size())) == text;
+            || Decode(bytes, decideLegacyLine(bytes.constData(), bytes.size())) == text;
     }
     std::optional<QByteArray> newLine(QStringView text) const
     {
@@ -311,7 +315,7 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
             if (decodes) {
                 const QByteArray utf8 = r.texts[i].toUtf8();
                 if (!mustReadBack
-                    || Decode(utf8, classifyLegacyLine(utf8.constData(), utf8.size()))
+                    || Decode(utf8, decideLegacyLine(utf8.constData(), utf8.size()))
                         == r.texts[i])
                     body = utf8;
             }
@@ -321,10 +325,14 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
         }
         return out;
     };
+    // Valid UTF-8 throughout gets the mark, which CR LF line ends would
+    // otherwise contradict.
     ModelFile out = convert(false);
-    if (out.form() == Form::Legacy)
-        out = convert(true);
-    return out;
+    if (isValidUtf8(out.bytes())) {
+        out.mark = kUtf8MarkBytes;
+        return out;
+    }
+    return convert(true);
 }
 
 // ------------------------------------------------------------- the steps
@@ -445,7 +453,7 @@ QString CheckAsAsked(const ModelFile &before, const ModelFile &f, qsizetype line
     if (before.form() == Form::Legacy && r.form == Form::Utf8) {
         const QByteArray &body = f.lines[line].body;
         const std::optional<Entry> legacy
-            = parseEntryLine(Decode(body, classifyLegacyLine(body.constData(), body.size())));
+            = parseEntryLine(Decode(body, decideLegacyLine(body.constData(), body.size())));
         if (legacy && *legacy == asked)
             return QString();
     }
@@ -464,7 +472,7 @@ Planned PlanEntryChange(const ModelFile &base, const Step &step, const QList<qsi
                         bool forceUtf8)
 {
     const Reading r(base);
-    const Writer w{r.form, forceUtf8};
+    const Writer w{r.form, forceUtf8, base.mark == kUtf8MarkBytes};
     ModelFile f = base;
     Planned p;
     switch (step.kind) {
@@ -545,7 +553,7 @@ std::optional<ModelFile> planSystem(const ModelFile &base, const QList<ProfileVa
                                     bool forceUtf8)
 {
     const Reading r(base);
-    const Writer w{r.form, forceUtf8};
+    const Writer w{r.form, forceUtf8, base.mark == kUtf8MarkBytes};
     struct Key {
         qsizetype line;
         QString name;
@@ -566,10 +574,10 @@ std::optional<ModelFile> planSystem(const ModelFile &base, const QList<ProfileVa
             }
             continue;
         }
-        if (!inSection || IsBlankText(t))
+        // Only the first section of the name is read, and so written.
+        if (!inSection || first != InFirst || IsBlankText(t))
             continue;
-        if (first == InFirst)
-            insertAfter = i;
+        insertAfter = i;
         const qsizetype eq = t.indexOf(u'=');
         if (eq >= 0)
             keys.append({i, trimProfileBlanks(QStringView(t).first(eq)).toString()});
@@ -626,6 +634,23 @@ Expected Expect(const ModelFile &shown, const ModelFile &disk, const Step &step)
         e.status = status;
         return e;
     };
+    // Settings are written only where they differ from the file as shown,
+    // and not at all when none does.
+    Step changed = step;
+    if (step.kind == Step::System) {
+        const QList<ProfileValue> held
+            = profileSectionValues(TextFile(shown.bytes()), kSystemSection);
+        changed.values.clear();
+        for (const ProfileValue &v : step.values) {
+            const auto it = std::find_if(held.cbegin(), held.cend(), [&](const ProfileValue &h) {
+                return profileNamesEqual(h.name, trimProfileBlanks(v.name));
+            });
+            if (it == held.cend() || it->value != v.value)
+                changed.values.append(v);
+        }
+        if (changed.values.isEmpty())
+            return e;
+    }
     if (step.kind == Step::Add && (!Storable(step.draft) || !isStorablePath(step.path)))
         return failed();
     if (step.kind == Step::Replace && !Storable(step.draft))
@@ -667,11 +692,12 @@ Expected Expect(const ModelFile &shown, const ModelFile &disk, const Step &step)
     bool refused = false;
     const auto plan = [&](const ModelFile &base, bool force) {
         if (step.kind == Step::System) {
-            refused
-                = std::any_of(step.values.cbegin(), step.values.cend(), [](const ProfileValue &v) {
-                      return !checkStorable(kSystemSection, v.name, v.value).isEmpty();
-                  });
-            after = refused ? std::optional<ModelFile>(base) : planSystem(base, step.values, force);
+            refused = std::any_of(changed.values.cbegin(), changed.values.cend(),
+                                  [](const ProfileValue &v) {
+                                      return !checkStorable(kSystemSection, v.name, v.value).isEmpty();
+                                  });
+            after = refused ? std::optional<ModelFile>(base)
+                            : planSystem(base, changed.values, force);
             return;
         }
         const Planned p = PlanEntryChange(base, step, lines, force);
@@ -679,6 +705,8 @@ Expected Expect(const ModelFile &shown, const ModelFile &disk, const Step &step)
         problem = p.problem;
     };
     plan(disk, false);
+    if (!after && Reading(disk).form == Form::Utf8)
+        return failed(); // UTF-8 already: such text would read back otherwise
     if (!after) {
         if (step.conversion == Conversion::Refuse)
             return failed(ChangeResult::NeedsUtf8);
@@ -1419,8 +1447,10 @@ void TestCatalogueModel::conversionReadsBackAsBefore_data()
     // line keeps its code page 932 bytes.
     QTest::newRow("a converted line that would read as katakana")
         << QStringLiteral("音楽 𝄞") << true;
-    // "Café" as UTF-8 would itself read as katakana: nothing is written.
-    QTest::newRow("a new line that would read as katakana") << QStringLiteral("Café") << false;
+    // "é" alone as UTF-8 would itself read as katakana in a file from
+    // Windows: nothing is written. Inside a Latin word it reads as UTF-8.
+    QTest::newRow("a new line that would read as katakana") << QStringLiteral("é") << false;
+    QTest::newRow("an accented letter in a word") << QStringLiteral("Café") << true;
 }
 
 void TestCatalogueModel::conversionReadsBackAsBefore()
@@ -1534,13 +1564,18 @@ void TestCatalogueModel::systemFollowsEntryLinesItHolds_data()
     QTest::addColumn<QString>("title"); // the entry changed
     QTest::addColumn<bool>("remove"); // else replaced
 
+    // Headers as the profile functions take them end the catalogue: the
+    // lines after them are settings, never entries, and stay so.
     const QByteArray blanks
         = "[BitMapDB]\n/p/a.bmp=A,,1\n[ System ]\nFontName=Sans,Bold\nWidth=1\n";
-    QTest::newRow("a [System] key removed") << blanks << QStringLiteral("Sans") << true;
-    QTest::newRow("a [System] key replaced") << blanks << QStringLiteral("Sans") << false;
-    QTest::newRow("a line read as a header removed")
+    QTest::newRow("the entry before [ System ] removed") << blanks << QStringLiteral("A") << true;
+    QTest::newRow("the entry before [ System ] replaced") << blanks << QStringLiteral("A") << false;
+    QTest::newRow("the entry before a header with text after it removed")
         << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n[System]=odd,line,1\nWidth=1\n")
-        << QStringLiteral("odd") << true;
+        << QStringLiteral("A") << true;
+    QTest::newRow("an entry whose key starts with [ removed")
+        << QByteArray("[BitMapDB]\n[x=odd,line,1\n[System]\nWidth=1\n") << QStringLiteral("odd")
+        << true;
 }
 
 void TestCatalogueModel::systemFollowsEntryLinesItHolds()
@@ -1634,7 +1669,9 @@ void TestCatalogueModel::systemWritesTheScanReadsAsEntries()
 
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ZENTORA.INI"));
-    QVERIFY(WriteDisk(file, "[BitMapDB]\n/p/a.bmp=A,,1\n[ System ]\nWidth=1\n"));
+    // Under [Other] the scan still reads entries; [System] ends it however
+    // its header is written.
+    QVERIFY(WriteDisk(file, "[BitMapDB]\n/p/a.bmp=A,,1\n[Other]\nWidth=1\n[ System ]\nWidth=1\n"));
     Catalogue::Opened opened = Catalogue::open(file);
     Catalogue &c = opened.catalogue;
     RecordingObserver observer;
@@ -1642,7 +1679,7 @@ void TestCatalogueModel::systemWritesTheScanReadsAsEntries()
     QVERIFY(c.writeSystem({{name, value}}));
 
     const Catalogue reread = Catalogue::open(file).catalogue;
-    QCOMPARE(reread.size(), 2);
+    QCOMPARE(reread.size(), 1);
     QCOMPARE(RecordingObserver::AllTitles(c), RecordingObserver::AllTitles(reread));
     QCOMPARE(observer.titles, RecordingObserver::AllTitles(reread));
 }
@@ -1662,9 +1699,10 @@ void TestCatalogueModel::deletionTakesALineEndAddedLater_data()
     QTest::newRow("after an entry added behind it")
         << QByteArray("[BitMapDB]\r\n/p/a.bmp=A,c,1") << true << QStringLiteral("A")
         << QByteArray("[BitMapDB]\r\n/p/n.bmp=N,c,1\r\n");
-    QTest::newRow("after a [System] key added behind it")
-        << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n[ System ]\nFontName=Sans,Bold") << false
-        << QStringLiteral("Sans") << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n[ System ]\nWidth=1\n");
+    QTest::newRow("after [System] added behind an entry under [Other]")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n[Other]\n/p/s.bmp=Sans,Bold,1") << false
+        << QStringLiteral("Sans")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=A,,1\n[Other]\n[System]\nWidth=1\n");
 }
 
 void TestCatalogueModel::deletionTakesALineEndAddedLater()

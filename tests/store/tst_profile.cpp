@@ -142,10 +142,11 @@ void TestProfile::readText_data()
     QTest::newRow("next header ends the section") << QByteArray("[s]\n[t]\nk=1\n") << "s"
                                                   << "k"
                                                   << "<none>";
-    QTest::newRow("later section of the same name")
+    // The profile functions read the first section of a name only.
+    QTest::newRow("later section of the same name is not read")
         << QByteArray("[s]\na=1\n[t]\n[S]\nk=2\n") << "s"
         << "k"
-        << "2";
+        << "<none>";
     QTest::newRow("ideographic space is not blank")
         << QByteArray("[s]\nk=\xE3\x80\x80v\xE3\x80\x80\n") << "s"
         << "k" << QString::fromUtf8("\xE3\x80\x80v\xE3\x80\x80");
@@ -348,13 +349,14 @@ void TestProfile::asksBeforeTextCodePageCannotHold()
     const TextFile file(before);
     QVERIFY(profileSetValues(file, "s", {{"j", value}}).needsUtf8);
     QVERIFY(profileSetValues(file, "s", {{"k", value}}).needsUtf8);
-    // Once the user agreed and the file is UTF-8, the line is written as UTF-8.
+    // Once the user agreed and the file is UTF-8, the line is written as
+    // UTF-8. The mark says so, where CR LF would say the file is from Windows.
     const TextFile converted(file.convertedToUtf8());
-    QCOMPARE(converted.bytes(), QByteArray("[s]\r\nk=\xE3\x82\xBD\r\n"));
+    QCOMPARE(converted.bytes(), QByteArray("\xEF\xBB\xBF[s]\r\nk=\xE3\x82\xBD\r\n"));
     const ProfileEdit edit = profileSetValues(converted, "s", {{"j", value}}, true);
     QVERIFY(!edit.needsUtf8);
     QCOMPARE(Applied(converted.bytes(), edit),
-             QByteArray("[s]\r\nk=\xE3\x82\xBD\r\nj=") + value.toUtf8() + "\r\n");
+             QByteArray("\xEF\xBB\xBF[s]\r\nk=\xE3\x82\xBD\r\nj=") + value.toUtf8() + "\r\n");
 }
 
 void TestProfile::otherLinesKeepTheirBytes()

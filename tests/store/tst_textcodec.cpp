@@ -15,8 +15,6 @@ private slots:
     void cp932HasNoCodeFor_data();
     void cp932HasNoCodeFor();
     void badBytesDecodeToReplacements();
-    void classifyLegacyLine_data();
-    void classifyLegacyLine();
     void wholeFileText_data();
     void wholeFileText();
 };
@@ -67,27 +65,6 @@ void TestTextCodec::badBytesDecodeToReplacements()
     QCOMPARE(decodeCp932(QByteArray("A\x83")), QString("A\uFFFD"));
     QCOMPARE(decodeCp932(QByteArray("\x83,x")), QString("\uFFFD,x"));
     QVERIFY(!isValidCp932("A\x83", 2));
-}
-
-void TestTextCodec::classifyLegacyLine_data()
-{
-    QTest::addColumn<QByteArray>("line");
-    QTest::addColumn<int>("codec");
-    const int utf8 = int(LineCodec::Utf8);
-    const int cp932 = int(LineCodec::Cp932);
-    QTest::newRow("ASCII") << QByteArray("/a=b,c,1") << utf8;
-    QTest::newRow("kanji in code page 932") << QByteArray("/a=\x8A\x43,,1") << cp932;
-    QTest::newRow("kanji in UTF-8") << QByteArray("/a=\xE6\xB5\xB7,,1") << utf8;
-    QTest::newRow("katakana pair passing for UTF-8") << QByteArray("/a=\xC3\xA9,,1") << cp932;
-    QTest::newRow("Latin letter in UTF-8 beside a kanji")
-        << QByteArray("/a=\xC3\xA9\xE6\xB5\xB7,,1") << utf8;
-    QTest::newRow("neither: read as code page 932") << QByteArray("/a=\xFF\x80,,1") << cp932;
-}
-
-void TestTextCodec::classifyLegacyLine()
-{
-    QFETCH(QByteArray, line);
-    QTEST(int(zentora::store::classifyLegacyLine(line.constData(), line.size())), "codec");
 }
 
 void TestTextCodec::wholeFileText_data()

@@ -1,0 +1,559 @@
+#include "store/KeyedEntry.h"
+
+#include "store/EntryLine.h"
+#include "store/Profile.h"
+#include "store/TextCodec.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+#include <iconv.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <vector>
+
+namespace zentora::store {
+
+struct KeyedEntryReader::Needle {
+    QString key;
+    QByteArray bytes;
+    LineCodec codec;
+};
+
+namespace {
+
+using Needle = KeyedEntryReader::Needle;
+
+// The profile read's buffer of 254 holds 253 bytes and the NUL.
+constexpr qsizetype kValueBytes = 253;
+
+bool isBlank(uchar c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0x1A;
+}
+
+bool hasHighByte(QByteArrayView bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
+}
+
+uchar folded(uchar c)
+{
+    return c >= 'A' && c <= 'Z' ? uchar(c + 32) : c;
+}
+
+// The bytes of one line: [start, end), without the line end.
+struct Span {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+class Scanner {
+public:
+    Scanner(const char *data, qsizetype size, qsizetype bodyStart)
+        : m_d(data)
+        , m_n(size)
+        , m_body(bodyStart)
+    {
+    }
+
+    // Where the line holding byte `at` begins.
+    qsizetype lineStart(qsizetype at) const
+    {
+        while (at > m_body && m_d[at - 1] != '\n' && m_d[at - 1] != '\r')
+            --at;
+        return at;
+    }
+    // Where the line holding byte `at` ends (its line end's first byte).
+    qsizetype lineEnd(qsizetype at) const
+    {
+        while (at < m_n && m_d[at] != '\n' && m_d[at] != '\r')
+            ++at;
+        return at;
+    }
+
+    // The next line from `from` on that starts, after blanks, with "[":
+    // the only lines that can be headers. Found with memchr, so a long
+    // section costs only its "[" bytes.
+    std::optional<Span> nextBracketLine(qsizetype from, qsizetype limit) const
+    {
+        while (from < limit) {
+            const void *hit = std::memchr(m_d + from, '[', size_t(limit - from));
+            if (!hit)
+                return std::nullopt;
+            const qsizetype at = static_cast<const char *>(hit) - m_d;
+            qsizetype b = at;
+            while (b > m_body && m_d[b - 1] != '\n' && m_d[b - 1] != '\r'
+                   && isBlank(uchar(m_d[b - 1])))
+                --b;
+            if (b == m_body || m_d[b - 1] == '\n' || m_d[b - 1] == '\r')
+                return Span{b, lineEnd(at)};
+            from = at + 1;
+        }
+        return std::nullopt;
+    }
+
+    // A header line's name as the profile functions take it; nullopt when
+    // the line is no header.
+    std::optional<QString> headerName(const Span &line) const
+    {
+        const char *p = m_d + line.start;
+        const qsizetype size = line.end - line.start;
+        const QString text = decodeLine(p, size, isValidUtf8(p, size) ? LineCodec::Utf8 : LineCodec::Cp932);
+        const ProfileLine parsed = parseProfileLine(text);
+        if (parsed.kind != ProfileLine::Header)
+            return std::nullopt;
+        return parsed.name.toString();
+    }
+
+    // Where the body of the first section named `name` starts: after its
+    // header line.
+    std::optional<qsizetype> sectionStart(const QString &name) const
+    {
+        qsizetype from = m_body;
+        while (std::optional<Span> line = nextBracketLine(from, m_n)) {
+            from = line->end;
+            const std::optional<QString> header = headerName(*line);
+            if (header && profileNamesEqual(*header, name))
+                return line->end;
+        }
+        return std::nullopt;
+    }
+
+    // Where the first header in [from, limit) starts; `limit` when none.
+    qsizetype nextHeader(qsizetype from, qsizetype limit) const
+    {
+        while (std::optional<Span> line = nextBracketLine(from, limit)) {
+            if (headerName(*line))
+                return line->start;
+            from = line->end;
+        }
+        return limit;
+    }
+
+    const char *data() const { return m_d; }
+
+private:
+    const char *m_d;
+    qsizetype m_n;
+    qsizetype m_body;
+};
+
+// Occurrences of a needle with ASCII letters matched in either case, within
+// [from, to). Sixteen places are tried at once for two of the needle's bytes,
+// folded; only where both agree is the whole needle compared. The two are
+// the ends of the file's own name: the folders before it are most often
+// every key's, and bytes from them would agree at every line.
+class FoldedSearch {
+public:
+    explicit FoldedSearch(QByteArray needle)
+        : m_needle(std::move(needle))
+    {
+        for (char &c : m_needle)
+            c = char(folded(uchar(c)));
+        const qsizetype n = m_needle.size();
+        qsizetype end = n >= 8 && m_needle.endsWith(".bmp") ? n - 4 : n;
+        const qsizetype slash
+            = std::max(m_needle.lastIndexOf('/', end - 1), m_needle.lastIndexOf('\\', end - 1));
+        qsizetype begin = slash + 1;
+        if (end - begin < 2) {
+            begin = 0;
+            end = n;
+        }
+        m_first = begin;
+        m_last = std::max<qsizetype>(begin, end - 1);
+    }
+
+    std::optional<qsizetype> find(const char *d, qsizetype from, qsizetype to) const
+    {
+        const qsizetype whole = m_needle.size();
+        if (whole == 0)
+            return std::nullopt;
+        qsizetype i = from;
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi8(m_needle[m_first]);
+        const __m128i last = _mm_set1_epi8(m_needle[m_last]);
+        for (; i + whole + 15 <= to; i += 16) {
+            const __m128i a = foldedBlock(d + i + m_first);
+            const __m128i b = foldedBlock(d + i + m_last);
+            int mask = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)));
+            while (mask != 0) {
+                const int bit = __builtin_ctz(unsigned(mask));
+                if (matchesAt(d + i + bit))
+                    return i + bit;
+                mask &= mask - 1;
+            }
+        }
+#endif
+        for (; i + whole <= to; ++i)
+            if (matchesAt(d + i))
+                return i;
+        return std::nullopt;
+    }
+
+private:
+#ifdef __SSE2__
+    static __m128i foldedBlock(const char *p)
+    {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // Bytes A-Z, moved to the bottom of the signed range, are the only
+        // ones below -128 + 26.
+        const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(char(128 - 'A')));
+        const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 26)));
+        return _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+    }
+#endif
+    bool matchesAt(const char *p) const
+    {
+        for (qsizetype k = 0; k < m_needle.size(); ++k)
+            if (folded(uchar(p[k])) != uchar(m_needle[k]))
+                return false;
+        return true;
+    }
+
+    QByteArray m_needle;
+    qsizetype m_first = 0;
+    qsizetype m_last = 0;
+};
+
+// The line a candidate hit stands in, when it is the key's line: only
+// blanks before the key, only blanks between it and the "=".
+struct KeyLine {
+    qsizetype start = 0;
+    qsizetype equals = 0;
+    qsizetype end = 0;
+};
+
+std::optional<KeyLine> keyLineAt(const Scanner &scan, qsizetype hit, qsizetype size)
+{
+    const char *d = scan.data();
+    const qsizetype start = scan.lineStart(hit);
+    for (qsizetype i = start; i < hit; ++i)
+        if (!isBlank(uchar(d[i])))
+            return std::nullopt;
+    // The line splits at its first "=", which no byte of the key is.
+    const qsizetype end = scan.lineEnd(hit);
+    qsizetype i = hit + size;
+    while (i < end && isBlank(uchar(d[i])))
+        ++i;
+    if (i >= end || d[i] != '=')
+        return std::nullopt;
+    return KeyLine{start, i, end};
+}
+
+// A value as the profile read hands it out, before its cut: to a NUL,
+// trimmed, one pair of outer quotes removed.
+QByteArrayView profileValue(QByteArrayView raw)
+{
+    if (const qsizetype nul = raw.indexOf('\0'); nul >= 0)
+        raw = raw.first(nul);
+    while (!raw.isEmpty() && isBlank(uchar(raw.front())))
+        raw = raw.sliced(1);
+    while (!raw.isEmpty() && isBlank(uchar(raw.back())))
+        raw.chop(1);
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
+        raw = raw.sliced(1, raw.size() - 2);
+    return raw;
+}
+
+// The fourth field (the real path) of a value, empty when it has none.
+QByteArrayView fourthField(QByteArrayView value)
+{
+    qsizetype at = -1;
+    for (int commas = 0; commas < 3; ++commas) {
+        at = value.indexOf(',', at + 1);
+        if (at < 0)
+            return {};
+    }
+    return value.sliced(at + 1);
+}
+
+struct Found {
+    enum Outcome { Here, SectionEnded, NotInBlock };
+    Outcome outcome = NotInBlock;
+    QByteArrayView value; // as the profile read gives it, uncut
+};
+
+// The first line of the section from `sectionStart` on whose key is the
+// needle in one of its forms and whose real path, when it names one, is
+// `path`; or whether the section ends in these bytes.
+Found findKeyLine(const Scanner &scan, qsizetype sectionStart, qsizetype fileEnd,
+                  const std::vector<Needle> &needles, const QString &path)
+{
+    struct Cursor {
+        FoldedSearch search;
+        LineCodec codec;
+        qsizetype size;
+        QString key;
+        std::optional<qsizetype> next;
+    };
+    std::vector<Cursor> cursors;
+    for (const Needle &n : needles) {
+        Cursor c{FoldedSearch(n.bytes), n.codec, n.bytes.size(), n.key, std::nullopt};
+        c.next = c.search.find(scan.data(), sectionStart, fileEnd);
+        cursors.push_back(std::move(c));
+    }
+    // The section's end is looked for only as far as the hits go.
+    qsizetype checkedTo = sectionStart;
+    for (;;) {
+        Cursor *first = nullptr;
+        for (Cursor &c : cursors)
+            if (c.next && (!first || *c.next < *first->next))
+                first = &c;
+        if (!first) {
+            return scan.nextHeader(checkedTo, fileEnd) < fileEnd ? Found{Found::SectionEnded, {}}
+                                                                  : Found{Found::NotInBlock, {}};
+        }
+        const qsizetype hit = *first->next;
+        first->next = first->search.find(scan.data(), hit + 1, fileEnd);
+        const qsizetype start = scan.lineStart(hit);
+        if (start > checkedTo) {
+            if (scan.nextHeader(checkedTo, start) < start)
+                return Found{Found::SectionEnded, {}};
+            checkedTo = start;
+        }
+        const std::optional<KeyLine> line = keyLineAt(scan, hit, first->size);
+        if (!line)
+            continue;
+        const char *d = scan.data();
+        // The bytes matched as folded bytes; the key is compared as text.
+        const QString name = decodeLine(d + line->start, line->equals - line->start, first->codec);
+        if (!profileNamesEqual(trimProfileBlanks(name), first->key))
+            continue;
+        const QByteArrayView value
+            = profileValue(QByteArrayView(d + line->equals + 1, line->end - line->equals - 1));
+        // The real path decides which file a line is, as in the list: the
+        // fourth field, else the key's own path. Files whose names differ
+        // only in letter case are different entries.
+        const QByteArrayView real = fourthField(value);
+        const QString realPath = real.isEmpty()
+            ? keyToDisplayPath(trimProfileBlanks(name).toString())
+            : decodeLine(real.data(), real.size(), first->codec);
+        if (realPath != path)
+            continue;
+        return Found{Found::Here, value};
+    }
+}
+
+// UTF-16 (with either mark) as UTF-8, for the byte scan.
+QByteArray fromUtf16(QByteArrayView file, bool bigEndian)
+{
+    QString text(file.size() / 2 - 1, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char *p = file.data() + 2 + 2 * i;
+        text[i] = QChar(bigEndian ? qFromBigEndian<quint16>(p) : qFromLittleEndian<quint16>(p));
+    }
+    return text.toUtf8();
+}
+
+// The first `limit` bytes of a value as the code page 932 functions hand
+// them out, for a value read from a UTF-16 file.
+QByteArray asCodePage932(QByteArrayView utf8)
+{
+    QByteArray out;
+    for (const QChar c : QString::fromUtf8(utf8)) {
+        const std::optional<QByteArray> bytes = encodeCp932(QStringView(&c, 1));
+        out += bytes ? *bytes : QByteArray("?");
+        if (out.size() >= kValueBytes)
+            break;
+    }
+    out.truncate(std::min(out.size(), kValueBytes));
+    return out;
+}
+
+// What the command line takes from a value cut as the profile read cuts it.
+KeyedEntry entryOfValue(QByteArrayView value)
+{
+    while (value.endsWith(' '))
+        value.chop(1);
+    if (value.isEmpty())
+        return {};
+    return KeyedEntry{true, positionOfValue(value)};
+}
+
+qsizetype firstLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    return -1;
+}
+
+qsizetype lastLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = bytes.size(); i-- > 0;)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    return -1;
+}
+
+// A non-ASCII key as code page 932 writes it, converted on its own: the
+// decoder's whole table is built only for a line that is decoded.
+std::optional<QByteArray> cp932Key(const QByteArray &utf8)
+{
+    if (!hasHighByte(utf8))
+        return std::nullopt; // the same bytes as in UTF-8
+    const iconv_t cd = iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    QByteArray out(utf8.size() * 2, Qt::Uninitialized);
+    char *in = const_cast<char *>(utf8.constData());
+    char *to = out.data();
+    size_t inLeft = size_t(utf8.size());
+    size_t outLeft = size_t(out.size());
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (!ok)
+        return std::nullopt;
+    out.truncate(out.size() - qsizetype(outLeft));
+    return out;
+}
+
+// The key as the program writes it (with "%", "," and "=" escaped) and as
+// the old program wrote it (the path in lower case), each in UTF-8 and,
+// where it may be, in code page 932. A key with "=" can never be read.
+std::vector<Needle> needlesFor(const QString &path, bool mayBeCp932)
+{
+    std::vector<Needle> out;
+    for (const QString &key : {makeEntryKey(path), path.toLower()}) {
+        if (key.contains(u'=') || std::any_of(out.cbegin(), out.cend(), [&](const Needle &n) { return n.key == key; }))
+            continue;
+        out.push_back({key, key.toUtf8(), LineCodec::Utf8});
+        if (mayBeCp932)
+            if (std::optional<QByteArray> cp932 = cp932Key(out.back().bytes))
+                out.push_back({key, std::move(*cp932), LineCodec::Cp932});
+    }
+    return out;
+}
+
+} // namespace
+
+int positionOfValue(QByteArrayView value)
+{
+    if (value.isEmpty())
+        return 0;
+    const qsizetype c1 = value.indexOf(',');
+    const qsizetype c2 = c1 < 0 ? -1 : value.indexOf(',', c1 + 1);
+    const qsizetype at = c2 >= 0 ? c2 + 1 : c1 >= 0 ? c1 + 1 : 0;
+    if (at >= value.size() || value[at] < '0' || value[at] > '9')
+        return 0;
+    return value[at] - '0';
+}
+
+KeyedEntryReader::KeyedEntryReader(const QString &path)
+    : m_path(path)
+{
+}
+
+KeyedEntryReader::~KeyedEntryReader() = default;
+
+bool KeyedEntryReader::feed(QByteArrayView bytes)
+{
+    if (m_state == State::Done)
+        return false;
+    if (m_state == State::Start) {
+        // The first bytes tell the encoding: a mark needs its bytes together.
+        m_pending.append(bytes);
+        if (m_pending.size() < kUtf8MarkSize && !bytes.isEmpty())
+            return true;
+        if (m_pending.startsWith(QByteArrayView(kUtf16Mark, kUtf16MarkSize))
+            || m_pending.startsWith(QByteArrayView("\xFE\xFF", 2))) {
+            m_state = State::Utf16; // rare: held whole, and read as UTF-8
+            return true;
+        }
+        m_bodyStart = m_pending.startsWith(QByteArrayView(kUtf8Mark, kUtf8MarkSize)) ? kUtf8MarkSize : 0;
+        m_needles = needlesFor(m_path, m_bodyStart == 0);
+        m_state = State::Before;
+        const QByteArray first = std::exchange(m_pending, {});
+        return feedLines(first);
+    }
+    if (m_state == State::Utf16) {
+        m_pending.append(bytes);
+        return true;
+    }
+    return feedLines(bytes);
+}
+
+bool KeyedEntryReader::feedLines(QByteArrayView bytes)
+{
+    // Whole lines only: the line cut at the end waits for its rest.
+    if (!m_pending.isEmpty()) {
+        const qsizetype eol = firstLineEnd(bytes);
+        if (eol < 0) {
+            m_pending.append(bytes);
+            return true;
+        }
+        m_pending.append(bytes.first(eol + 1));
+        bytes = bytes.sliced(eol + 1);
+        const QByteArray line = std::exchange(m_pending, {});
+        if (!scanBlock(line))
+            return false;
+    }
+    const qsizetype last = lastLineEnd(bytes);
+    if (last < 0) {
+        m_pending.append(bytes);
+        return true;
+    }
+    m_pending.append(bytes.sliced(last + 1));
+    return scanBlock(bytes.first(last + 1));
+}
+
+bool KeyedEntryReader::scanBlock(QByteArrayView block)
+{
+    const Scanner scan(block.data(), block.size(), m_bodyStart);
+    qsizetype from = m_bodyStart;
+    m_bodyStart = 0;
+    if (m_state == State::Before) {
+        const std::optional<qsizetype> start = scan.sectionStart(kDatabaseSection);
+        if (!start)
+            return true;
+        from = *start;
+        m_state = State::Inside;
+    }
+    const Found found = findKeyLine(scan, from, block.size(), m_needles, m_path);
+    if (found.outcome == Found::NotInBlock)
+        return true;
+    m_state = State::Done;
+    if (found.outcome == Found::Here)
+        m_entry = entryOfValue(found.value.first(std::min(found.value.size(), kValueBytes)));
+    return false;
+}
+
+KeyedEntry KeyedEntryReader::finish()
+{
+    if (m_state == State::Utf16) {
+        const QByteArray utf8 = fromUtf16(m_pending, m_pending.startsWith("\xFE\xFF"));
+        const Scanner scan(utf8.constData(), utf8.size(), 0);
+        const std::optional<qsizetype> start = scan.sectionStart(kDatabaseSection);
+        m_state = State::Done;
+        m_needles = needlesFor(m_path, false);
+        if (!start)
+            return {};
+        const Found found = findKeyLine(scan, *start, utf8.size(), m_needles, m_path);
+        // The profile read hands out code page 932 bytes.
+        if (found.outcome == Found::Here)
+            m_entry = entryOfValue(asCodePage932(found.value));
+        return m_entry;
+    }
+    if (m_state != State::Done) {
+        const QByteArray rest = std::exchange(m_pending, {});
+        if (m_state == State::Start) {
+            m_state = State::Before;
+            m_needles = needlesFor(m_path, true);
+        }
+        scanBlock(rest);
+        m_state = State::Done;
+    }
+    return m_entry;
+}
+
+KeyedEntry readKeyedEntry(QByteArrayView file, const QString &path)
+{
+    KeyedEntryReader reader(path);
+    reader.feed(file);
+    return reader.finish();
+}
+
+} // namespace zentora::store
