@@ -9,6 +9,7 @@
 // the change and the file before and after it.
 #include "store/Catalogue.h"
 #include "store/EntryLine.h"
+#include "store/LineEvidence.h"
 #include "store/Profile.h"
 #include "store/SafeFile.h"
 #include "store/Settings.h"
@@ -114,9 +115,21 @@ QString AsciiLower(QString s)
     return s;
 }
 
+// A header's name in small letters, as the profile functions take it: the
+// first character that is no blank "[", the name up to the last "]",
+// trimmed. None: no header.
+std::optional<QString> HeaderName(const QString &text)
+{
+    const QStringView t = trimProfileBlanks(text);
+    const qsizetype close = t.lastIndexOf(u']');
+    if (!t.startsWith(u'[') || close <= 0)
+        return std::nullopt;
+    return AsciiLower(trimProfileBlanks(t.sliced(1, close - 1)).toString());
+}
+
 LineCodec LegacyCodec(const QByteArray &body)
 {
-    return classifyLegacyLine(body.constData(), body.size());
+    return decideLegacyLine(body.constData(), body.size());
 }
 
 // A settings file as this target reads it, independently of the store's
@@ -139,7 +152,7 @@ struct Reading {
             mark = bytes.left(kUtf16MarkSize);
         } else if (bytes.startsWith(QByteArrayView(kUtf8Mark, kUtf8MarkSize))) {
             mark = bytes.left(kUtf8MarkSize);
-        } else if (!isValidUtf8(bytes)) {
+        } else if (!isValidUtf8(bytes) || showsWindowsOrigin(bytes, 0)) {
             form = Form::Legacy;
         }
         const int u = form == Form::Utf16 ? 2 : 1;
@@ -169,20 +182,16 @@ struct Reading {
 
         for (const Line &l : lines)
             texts.append(decode(l.body));
-        // "[bitmapdb]" starts the catalogue and "[system]" after it ends it,
-        // letter case aside; a line with "=" and a "," after it is an entry.
+        // A header of [BitMapDB] starts the catalogue and one of [System]
+        // after it ends it, headers as the profile functions take them; a
+        // line with "=" and a "," after it is an entry, a header never.
         bool inDatabase = false;
         for (qsizetype k = 0; k < texts.size(); ++k) {
             const QString &t = texts[k];
-            if (t.isEmpty())
-                continue;
-            const QString lower = AsciiLower(t);
-            if (lower == u"[bitmapdb]") {
-                inDatabase = true;
-                continue;
-            }
-            if (lower == u"[system]") {
-                if (inDatabase)
+            if (const std::optional<QString> name = HeaderName(t)) {
+                if (*name == u"bitmapdb")
+                    inDatabase = true;
+                if (*name == u"system" && inDatabase)
                     break;
                 continue;
             }
@@ -225,7 +234,7 @@ struct Reading {
     bool hasDatabaseHeader() const
     {
         return std::any_of(texts.cbegin(), texts.cend(),
-                           [](const QString &t) { return AsciiLower(t) == u"[bitmapdb]"; });
+                           [](const QString &t) { return HeaderName(t) == u"bitmapdb"; });
     }
 };
 
@@ -472,12 +481,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Nothing is added after half a character at the end of a UTF-16 file.
     const bool mayEndInHalfAUnit
         = kind == 0 && before.form == Form::Utf16 && (old.size() - before.mark.size()) % 2 != 0;
+    // The line the change writes: in an unmarked UTF-8 file it is refused
+    // when it would read as code page 932 (and make the file read so).
+    const auto newLine = [&]() -> QByteArray {
+        const Entry old = kind == 0 ? Entry{} : before.listed[index].entry;
+        const QString key = kind == 1 ? old.key : makeEntryKey(path);
+        const QString value = kind == 3
+            ? makeEntryValue(key, old.title, old.comment, old.position, path)
+            : makeEntryValue(key, draft.title, draft.comment, placement,
+                             kind == 1 ? old.path : path);
+        return QString(key + u'=' + value).toUtf8();
+    };
+    const bool wouldReadAsCp932 = before.form == Form::Utf8 && before.mark.isEmpty() && kind != 2
+        && looksLikeCodePage932(newLine().constData(), newLine().size());
     if (result.status != ChangeResult::Done) {
         Require(result.status == ChangeResult::Failed,
                 "a change is done, refused, or asks for UTF-8 once");
         Require(files.bytes() == old && ListedKeys(c) == listedBefore,
                 "a refused change changes nothing");
-        Require(!storable || converted || mayEndInHalfAUnit,
+        Require(!storable || converted || mayEndInHalfAUnit || wouldReadAsCp932,
                 "only what cannot be stored, or read back after converting, is refused",
                 result.reason);
         return 0;
@@ -485,7 +507,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Require(storable, "what cannot be stored is refused");
 
     const Reading after(files.bytes());
-    Require(after.mark == before.mark, "the byte-order mark stays");
+    // A conversion to UTF-8 marks the file so, where it was unmarked.
+    Require(after.mark == before.mark
+                || (converted && before.mark.isEmpty()
+                    && after.mark == QByteArrayView(kUtf8Mark, kUtf8MarkSize)),
+            "the byte-order mark stays");
 
     // The catalogue lists what a fresh load lists, [System] included.
     MemoryFiles again(files.bytes());

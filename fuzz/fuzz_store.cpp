@@ -4,6 +4,7 @@
 // scripts/fuzz.sh.
 #include "store/Catalogue.h"
 #include "store/EntryScan.h"
+#include "store/KeyedEntry.h"
 #include "store/Profile.h"
 #include "store/Settings.h"
 #include "store/TextCodec.h"
@@ -30,9 +31,13 @@ void Require(bool ok, const char *what)
     }
 }
 
+// As the profile functions read it back: to a NUL, trimmed, unquoted.
 QString ExpectedRead(const QString &value)
 {
-    QStringView v = trimProfileBlanks(value);
+    QStringView v = value;
+    if (const qsizetype nul = v.indexOf(QChar(0)); nul >= 0)
+        v = v.first(nul);
+    v = trimProfileBlanks(v);
     if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
         v = v.sliced(1, v.size() - 2);
     return v.toString();
@@ -67,7 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString value = pick(2, QStringLiteral("v"));
     const std::optional<QString> before = lookUpProfileValue(file, section, key);
 
-    if (checkStorable(section, key, value).isEmpty()) {
+    // A UTF-16 file that ends in half a character takes no text at its end:
+    // the catalogue refuses to write there, and so the check leaves it out.
+    const bool halfAUnit
+        = file.encoding() == FileEncoding::Utf16 && (bytes.size() - file.bodyStart()) % 2 != 0;
+    if (!halfAUnit && checkStorable(section, key, value).isEmpty()) {
         const ProfileEdit edit = profileSetValues(file, section, {{key, value}});
         if (!edit.needsUtf8) {
             const QByteArray changed = applySplices(bytes, edit.splices);
@@ -112,7 +121,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             Require(c.title(i) == e.title, "title as the entry has it");
             Require(c.indexOfTitle(e.title).has_value(), "entry found by its title");
             Require(c.indexOfPath(e.path).has_value(), "entry found by its path");
-            Require(findEntryInBytes(bytes, e.path).has_value(), "entry found in the bytes");
+            // The command line's read, fed in pieces, answers as over the whole.
+            const KeyedEntry whole = readKeyedEntry(bytes, e.path);
+            KeyedEntryReader reader(e.path);
+            for (qsizetype at = 0; at < bytes.size(); at += 7)
+                if (!reader.feed(QByteArrayView(bytes).sliced(
+                        at, std::min<qsizetype>(7, bytes.size() - at))))
+                    break;
+            const KeyedEntry fed = reader.finish();
+            Require(fed.registered == whole.registered && fed.position == whole.position,
+                    "the keyed read in pieces");
             Require(e.position >= 0 && e.position <= 9, "position is one digit");
         }
         (void)readStoredSettings(c.systemValues(), 28800, 16200);

@@ -69,8 +69,9 @@ Planned planChange(const Index &base, const Operation &op, Conversion conversion
     p.plan = makePlan(base, op, false);
     if (p.plan.needsUtf8 && base.file.encoding() == FileEncoding::Utf8) {
         // UTF-8 already, and the text would read back as code page 932.
-        p.refused = failed(QStringLiteral("この文字列は古い設定ファイルの半角カナと同じバイトになり、"
-                                          "読み直すと別の文字になるため保存できません。"));
+        p.refused
+            = failed(QStringLiteral("この文字列は古い設定ファイルの半角カナと同じバイトになり、"
+                                    "読み直すと別の文字になるため保存できません。"));
         return p;
     }
     if (p.plan.needsUtf8) {
@@ -248,10 +249,10 @@ ChangeResult Catalogue::writeSystem(const QList<ProfileValue> &values, Conversio
     Operation op;
     op.kind = Operation::System;
     for (const ProfileValue &v : values) {
-        const auto held = std::find_if(m_index->system.cbegin(), m_index->system.cend(),
-                                       [&](const ProfileValue &h) {
-                                           return profileNamesEqual(h.name, trimProfileBlanks(v.name));
-                                       });
+        const auto held = std::find_if(
+            m_index->system.cbegin(), m_index->system.cend(), [&](const ProfileValue &h) {
+                return profileNamesEqual(h.name, trimProfileBlanks(v.name));
+            });
         if (held == m_index->system.cend() || held->value != v.value)
             op.values.append(v);
     }

@@ -61,8 +61,8 @@ Script scriptOf(char32_t c)
 
 bool isOtherScript(Script s)
 {
-    return s == Script::Cyrillic || s == Script::Armenian
-        || s == Script::Hebrew || s == Script::Arabic;
+    return s == Script::Cyrillic || s == Script::Armenian || s == Script::Hebrew
+        || s == Script::Arabic;
 }
 
 enum class Reading { Implausible, Japanese, LatinWord, Undecided };

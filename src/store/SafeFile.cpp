@@ -171,7 +171,8 @@ namespace {
 
 QString tooLargeText()
 {
-    return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。").arg(kMaxSettingsBytes / (1024 * 1024));
+    return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。")
+        .arg(kMaxSettingsBytes / (1024 * 1024));
 }
 
 // The settings file opened for reading, when it is a regular file within the
@@ -463,12 +464,52 @@ FileLock::Attempt FileLock::acquire(const QString &path, int timeoutMs)
     }
     const QByteArray lockName
         = QFile::encodeName(folder) + "/." + QFile::encodeName(info.fileName()) + ".lock";
-    int fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0 && (errno == EACCES || errno == EROFS))
-        fd = ::open(lockName.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // A fault of the lock file is told as its own, with the first error:
+    // the retry read-only would otherwise hide why the first open failed.
+    const auto lockFault = [&](const QString &why) {
+        return QStringLiteral("ロックファイル %1 を使えません: %2")
+            .arg(QFile::decodeName(lockName), why);
+    };
+    const auto lockReason = [](int error) {
+        return error == ELOOP ? QStringLiteral("シンボリックリンクになっています。")
+                              : reasonText(error);
+    };
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(lockName.constData(), O_RDWR | O_CREAT | flags, 0600);
+    const int firstError = errno;
+    if (fd < 0 && (firstError == EACCES || firstError == EROFS))
+        fd = ::open(lockName.constData(), O_RDONLY | flags);
     if (fd < 0) {
-        attempt.reason = reasonText(errno);
+        attempt.reason = lockFault(lockReason(firstError));
         return attempt;
+    }
+    // A lock file of another user (anyone who can write the folder can
+    // leave one) would let them hold every write back: it is replaced by
+    // one of our own, or refused when it cannot be.
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int error = errno;
+        ::close(fd);
+        attempt.reason = lockFault(S_ISDIR(st.st_mode) ? reasonText(EISDIR)
+                                       : S_ISREG(st.st_mode)
+                                       ? reasonText(error)
+                                       : QStringLiteral("通常のファイルではありません。"));
+        return attempt;
+    }
+    if (st.st_uid != ::geteuid()) {
+        ::close(fd);
+        if (::unlink(lockName.constData()) != 0) {
+            attempt.reason
+                = lockFault(QStringLiteral("別のユーザーのファイルで、置き換えられません。"));
+            return attempt;
+        }
+        qCWarning(lcStore) << "replaced a lock file of another user:"
+                           << QFile::decodeName(lockName);
+        fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
+        if (fd < 0) {
+            attempt.reason = lockFault(lockReason(errno));
+            return attempt;
+        }
     }
     QElapsedTimer waited;
     waited.start();

@@ -1,6 +1,7 @@
 #include "store/TextCodec.h"
 
 #include "store/LineEvidence.h"
+#include "store/TextFile.h"
 
 #include <QStringDecoder>
 #include <QtEndian>
@@ -260,28 +261,18 @@ std::optional<QByteArray> encodeLine(QStringView text, LineCodec codec)
 
 QString decodeSettingsBytes(const QByteArray &data)
 {
-    if (data.startsWith(QByteArrayView(kUtf16Mark, kUtf16MarkSize)))
-        return decodeLine(data.constData() + kUtf16MarkSize, data.size() - kUtf16MarkSize,
-                          LineCodec::Utf16);
-    if (data.startsWith(QByteArrayView(kUtf8Mark, kUtf8MarkSize)))
-        return utf8ToText(data.constData() + kUtf8MarkSize, data.size() - kUtf8MarkSize);
-    if (isValidUtf8(data))
-        return QString::fromUtf8(data);
-    // Line by line: CR and LF never occur inside a character of either
-    // encoding, so the bytes split into the same lines as the text.
+    // Line by line, each as the catalogue reads it.
+    const TextFile file(data);
     QString out;
     out.reserve(data.size());
-    qsizetype start = 0;
-    const qsizetype n = data.size();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n && data[i] != '\n' && data[i] != '\r')
-            continue;
-        const char *line = data.constData() + start;
-        out += decodeLine(line, i - start, decideLegacyLine(line, i - start));
-        if (i < n)
-            out += QChar(data[i]);
-        start = i + 1;
-    }
+    file.forEachLine([&](const LineSpan &line) {
+        out += file.text(line);
+        if (line.eolSize > 0)
+            out += file.text(line.start + line.size, line.eolSize,
+                             file.encoding() == FileEncoding::Utf16 ? LineCodec::Utf16
+                                                                    : LineCodec::Utf8);
+        return true;
+    });
     return out;
 }
 

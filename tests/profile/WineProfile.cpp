@@ -28,7 +28,8 @@ WineProfile::WineProfile()
     m_env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     m_env.insert(QStringLiteral("WINEPREFIX"), m_dir.filePath(QStringLiteral("prefix")));
     m_env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    m_env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
+    m_env.insert(QStringLiteral("WINEDLLOVERRIDES"),
+                 QStringLiteral("mscoree,mshtml=;winemenubuilder.exe=d"));
     m_env.insert(QStringLiteral("LOCPATH"), m_dir.filePath(QStringLiteral("locale")));
     m_env.insert(QStringLiteral("LANG"), QStringLiteral("ja_JP.UTF-8"));
     m_env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ja_JP.UTF-8"));
@@ -72,19 +73,19 @@ QString WineProfile::start()
         return QStringLiteral("no temporary folder");
     // A locale of our own: the system need not have ja_JP generated.
     QDir().mkpath(m_dir.filePath(QStringLiteral("locale")));
-    if (QString e = runProgram({QStringLiteral(ZENTORA_LOCALEDEF), QStringLiteral("-i"),
-                                QStringLiteral("ja_JP"), QStringLiteral("-f"),
-                                QStringLiteral("UTF-8"),
-                                m_dir.filePath(QStringLiteral("locale/ja_JP.UTF-8"))},
-                               60000);
+    if (QString e
+        = runProgram({QStringLiteral(ZENTORA_LOCALEDEF), QStringLiteral("-i"),
+                      QStringLiteral("ja_JP"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                      m_dir.filePath(QStringLiteral("locale/ja_JP.UTF-8"))},
+                     60000);
         !e.isEmpty())
         return e;
     m_started = true;
     QElapsedTimer timer;
     timer.start();
-    if (QString e = runProgram({QStringLiteral(ZENTORA_WINE), QStringLiteral("wineboot"),
-                                QStringLiteral("-i")},
-                               240000);
+    if (QString e = runProgram(
+            {QStringLiteral(ZENTORA_WINE), QStringLiteral("wineboot"), QStringLiteral("-i")},
+            240000);
         !e.isEmpty())
         return e;
     m_bootMs = timer.elapsed();
@@ -96,10 +97,10 @@ QString WineProfile::start()
         return s.errorString();
     s.write("acp\n");
     s.close();
-    if (QString e = runProgram({QStringLiteral(ZENTORA_WINE),
-                                QStringLiteral(ZENTORA_PROFILE_REFERENCE), windowsPath(script),
-                                windowsPath(output)},
-                               120000);
+    if (QString e
+        = runProgram({QStringLiteral(ZENTORA_WINE), QStringLiteral(ZENTORA_PROFILE_REFERENCE),
+                      windowsPath(script), windowsPath(output)},
+                     120000);
         !e.isEmpty())
         return e;
     QFile o(output);
@@ -166,10 +167,10 @@ QList<WineReply> WineProfile::run(QString *error)
     s.write(script.join(u'\n').toUtf8() + '\n');
     s.close();
     QFile::remove(outputPath);
-    if (QString e = runProgram({QStringLiteral(ZENTORA_WINE),
-                                QStringLiteral(ZENTORA_PROFILE_REFERENCE),
-                                windowsPath(scriptPath), windowsPath(outputPath)},
-                               240000);
+    if (QString e
+        = runProgram({QStringLiteral(ZENTORA_WINE), QStringLiteral(ZENTORA_PROFILE_REFERENCE),
+                      windowsPath(scriptPath), windowsPath(outputPath)},
+                     240000);
         !e.isEmpty()) {
         *error = e;
         return {};
@@ -186,8 +187,8 @@ QList<WineReply> WineProfile::run(QString *error)
         if (line == "end") {
             replies.append(std::exchange(current, {}));
         } else if (f.first() == "kv" && f.size() == 3) {
-            current.keys.append({Unhex(f[1]), f[2] == "!" ? std::nullopt
-                                                          : std::optional<QString>(Unhex(f[2]))});
+            current.keys.append(
+                {Unhex(f[1]), f[2] == "!" ? std::nullopt : std::optional<QString>(Unhex(f[2]))});
         } else if (f.first() == "str" && f.size() == 3) {
             current.bytes = f[2] == "-" ? QByteArray() : QByteArray::fromHex(f[2]);
         } else if ((f.first() == "int" || f.first() == "ok") && f.size() == 2) {

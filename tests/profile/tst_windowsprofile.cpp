@@ -134,14 +134,18 @@ QString Escaped(const QString &text)
 {
     QString out;
     for (const QChar c : text)
-        out += c.unicode() < 0x20 ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
-                                  : QString(c);
+        out += c.unicode() < 0x20
+            ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+            : QString(c);
     return out;
 }
 
 QString Shown(const Entry &e)
 {
-    return Escaped(QStringLiteral("[%1|%2|%3|%4|%5]").arg(e.key, e.title, e.comment).arg(e.position).arg(e.path));
+    return Escaped(QStringLiteral("[%1|%2|%3|%4|%5]")
+                       .arg(e.key, e.title, e.comment)
+                       .arg(e.position)
+                       .arg(e.path));
 }
 
 template <typename Map> QString Shown(const Map &map)
@@ -361,11 +365,10 @@ private:
 
     QString header()
     {
-        static const QStringList names{u"BitMapDB"_qs, u"bitmapdb"_qs, u"BITMAPDB"_qs,
-                                       u"System"_qs,   u"system"_qs,   u"Other"_qs,
-                                       u"BitMapDB2"_qs};
-        static const QStringList forms{u"[%1]"_qs,   u"[ %1 ]"_qs,  u" [%1]"_qs,  u"[%1] "_qs,
-                                       u"\t[%1]"_qs, u"[%1] x"_qs, u"[%1"_qs,    u"[%1]]"_qs};
+        static const QStringList names{u"BitMapDB"_qs, u"bitmapdb"_qs, u"BITMAPDB"_qs, u"System"_qs,
+                                       u"system"_qs,   u"Other"_qs,    u"BitMapDB2"_qs};
+        static const QStringList forms{u"[%1]"_qs,   u"[ %1 ]"_qs, u" [%1]"_qs, u"[%1] "_qs,
+                                       u"\t[%1]"_qs, u"[%1] x"_qs, u"[%1"_qs,   u"[%1]]"_qs};
         const int f = int(m_rng.bounded(100));
         const QString form = f < 60 ? forms[0] : forms.at(1 + int(m_rng.bounded(7)));
         return form.arg(pick(names));
@@ -374,9 +377,9 @@ private:
     QString text()
     {
         static const QStringList ascii{u"Sea"_qs, u"a b"_qs, u"X"_qs, u"long\tone"_qs, u"\"q\""_qs};
-        static const QStringList japanese{u"海"_qs,     u"夏の写真"_qs, u"ﾃｽﾄ写真"_qs, u"ﾄｷ"_qs,
-                                          u"ﾕｷ"_qs,     u"ﾏｲ"_qs,     u"ﾐｶ"_qs,     u"ﾃｨ"_qs,
-                                          u"ソ能表"_qs, u"ｶﾀｶﾅ"_qs,  u"ｱ"_qs,      u"　全角"_qs};
+        static const QStringList japanese{
+            u"海"_qs, u"夏の写真"_qs, u"ﾃｽﾄ写真"_qs, u"ﾄｷ"_qs,   u"ﾕｷ"_qs, u"ﾏｲ"_qs,
+            u"ﾐｶ"_qs, u"ﾃｨ"_qs,       u"ソ能表"_qs,  u"ｶﾀｶﾅ"_qs, u"ｱ"_qs,  u"　全角"_qs};
         return m_asciiOnly || m_rng.bounded(3) == 0 ? pick(ascii) : pick(japanese);
     }
 
@@ -508,7 +511,8 @@ void TestWindowsProfile::readsAsWindows()
                 a.probes.append({probe, m_wine.text(path, kDatabaseSection, probe, 254)});
             }
         }
-        a.probes.append({u"/p/none.bmp"_qs, m_wine.text(path, kDatabaseSection, u"/p/none.bmp"_qs, 254)});
+        a.probes.append(
+            {u"/p/none.bmp"_qs, m_wine.text(path, kDatabaseSection, u"/p/none.bmp"_qs, 254)});
         for (const QString &key : {u"Width"_qs, u"Height"_qs, u"FontName"_qs})
             a.integers.append({key, m_wine.integer(path, kSystemSection, key, -7)});
         asked.append(a);
@@ -573,16 +577,16 @@ void TestWindowsProfile::readsAsWindows()
                 m_counts[ScanListsDuplicates] += entry && lines.contains(Fold(key));
                 m_counts[ScanNeedsComma] += !entry && !comment && l.inWindowsDb;
                 m_counts[ScanKeepsNul] += l.text.contains(QChar(0));
-                m_counts[ScanKeepsBlanksAndQuotes]
-                    += entry && (key != QStringView(l.text).first(eq) || value != l.text.sliced(eq + 1));
+                m_counts[ScanKeepsBlanksAndQuotes] += entry
+                    && (key != QStringView(l.text).first(eq) || value != l.text.sliced(eq + 1));
             }
             if (!l.inWindowsDb || comment || key.isEmpty() || lines.contains(Fold(key)))
                 continue;
             // Windows reads an editor's UTF-8 line as code page 932.
-            lines.insert(Fold(key),
-                         l.utf8 ? Trim(WindowsValue(FromCp932(l.text.sliced(eq + 1).toUtf8())))
-                                      .toString()
-                                : value);
+            lines.insert(
+                Fold(key),
+                l.utf8 ? Trim(WindowsValue(FromCp932(l.text.sliced(eq + 1).toUtf8()))).toString()
+                       : value);
         }
         for (const auto &[key, value] : replies[asked[i].db].keys)
             if (!windows.contains(Fold(key)))
@@ -606,11 +610,13 @@ void TestWindowsProfile::readsAsWindows()
         // the default for an empty value and reads "0x" as hexadecimal.
         for (const auto &[key, request] : asked[i].integers) {
             const QString value = ours.value(Fold(key), u"<none>"_qs);
-            if (value == u"<none>" || Trim(value).isEmpty() || Trim(value).startsWith(u"0x", Qt::CaseInsensitive))
+            if (value == u"<none>" || Trim(value).isEmpty()
+                || Trim(value).startsWith(u"0x", Qt::CaseInsensitive))
                 continue;
             if (parseProfileInt(value) != replies[request].number)
-                problems << s.name + u": "_qs + key + u" reads as "_qs + QString::number(parseProfileInt(value))
-                        + u", Windows "_qs + QString::number(replies[request].number);
+                problems << s.name + u": "_qs + key + u" reads as "_qs
+                        + QString::number(parseProfileInt(value)) + u", Windows "_qs
+                        + QString::number(replies[request].number);
         }
         if (ours != system)
             problems << s.name + u": [System] reads "_qs + Shown(ours) + u", Windows "_qs
@@ -629,7 +635,8 @@ void TestWindowsProfile::readsAsWindows()
                 const QString key = Trim(QStringView(l.text).first(eq)).toString();
                 if (Fold(key) != Fold(probe))
                     return false;
-                const QStringList fields = WindowsValue(QStringView(l.text).sliced(eq + 1)).split(u',');
+                const QStringList fields
+                    = WindowsValue(QStringView(l.text).sliced(eq + 1)).split(u',');
                 const QString real = fields.size() >= 4 && !fields.mid(3).join(u',').isEmpty()
                     ? fields.mid(3).join(u',')
                     : key;
@@ -673,7 +680,7 @@ void TestWindowsProfile::writesReadBackUnderWindows_data()
 void TestWindowsProfile::writesReadBackUnderWindows()
 {
     QRandomGenerator rng(7);
-    static const QStringList titles{u"新規"_qs, u"ﾃｽﾄ写真"_qs, u"ﾄｷ"_qs, u"海"_qs,
+    static const QStringList titles{u"新規"_qs, u"ﾃｽﾄ写真"_qs, u"ﾄｷ"_qs,  u"海"_qs,
                                     u"表示"_qs, u"Sea"_qs,     u"ｶﾀｶﾅ"_qs};
     struct Done {
         QString ours, theirs, op;
@@ -710,7 +717,8 @@ void TestWindowsProfile::writesReadBackUnderWindows()
                 if (&o == &l)
                     break;
                 const qsizetype eq = o.text.indexOf(u'=');
-                if (o.inWindowsDb && eq >= 0 && Fold(Trim(QStringView(o.text).first(eq))) == Fold(Trim(e->key)))
+                if (o.inWindowsDb && eq >= 0
+                    && Fold(Trim(QStringView(o.text).first(eq))) == Fold(Trim(e->key)))
                     first = false;
             }
             if (count == 1 && first) {
@@ -727,7 +735,8 @@ void TestWindowsProfile::writesReadBackUnderWindows()
         const int op = int(rng.bounded(4));
         ChangeResult r;
         if (op == 0 || !target) {
-            const QString path = rng.bounded(2) ? u"/p/New%1.bmp"_qs.arg(i) : u"/p/new%1.bmp"_qs.arg(i);
+            const QString path
+                = rng.bounded(2) ? u"/p/New%1.bmp"_qs.arg(i) : u"/p/new%1.bmp"_qs.arg(i);
             r = c.add(path, draft);
             d.op = u"adding "_qs + title;
             const QString key = makeEntryKey(path);
@@ -744,7 +753,8 @@ void TestWindowsProfile::writesReadBackUnderWindows()
             d.written = Entry{old.key, draft.title, draft.comment, 2, old.path};
             d.skip = Trim(old.key).toString();
         } else if (op == 2) {
-            m_wine.set(theirs, kDatabaseSection, Trim(c.entry(*target).key).toString(), std::nullopt);
+            m_wine.set(theirs, kDatabaseSection, Trim(c.entry(*target).key).toString(),
+                       std::nullopt);
             d.op = u"removing "_qs + c.entry(*target).key;
             r = c.remove(*target);
         } else {
@@ -770,8 +780,9 @@ void TestWindowsProfile::writesReadBackUnderWindows()
 
     QList<std::array<int, 4>> asked;
     for (const Done &d : done)
-        asked.append({m_wine.keys(d.ours, kDatabaseSection), m_wine.keys(d.theirs, kDatabaseSection),
-                      m_wine.keys(d.ours, kSystemSection), m_wine.keys(d.theirs, kSystemSection)});
+        asked.append({m_wine.keys(d.ours, kDatabaseSection),
+                      m_wine.keys(d.theirs, kDatabaseSection), m_wine.keys(d.ours, kSystemSection),
+                      m_wine.keys(d.theirs, kSystemSection)});
     const QList<WineReply> replies = m_wine.run(&error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     const auto firstOfEach = [](const WineReply &r, const QString &skip) {
@@ -799,7 +810,8 @@ void TestWindowsProfile::writesReadBackUnderWindows()
         for (int k = 0; k < again.size() && !found; ++k)
             found = again.entry(k) == *done[i].written;
         if (!found)
-            problems << what + u"the written entry does not read back: "_qs + Shown(*done[i].written);
+            problems << what + u"the written entry does not read back: "_qs
+                    + Shown(*done[i].written);
     }
     for (const QString &p : std::as_const(problems))
         qWarning("%s", qPrintable(p));

@@ -10,8 +10,8 @@
 // ZENTORA_MODEL_STEPS sets the length of each sequence (longer runs by hand),
 // ZENTORA_MODEL_SEED the first seed; a failure prints the seed and the step.
 #include "store/Catalogue.h"
-#include "store/LineEvidence.h"
 #include "store/EntryLine.h"
+#include "store/LineEvidence.h"
 #include "store/Profile.h"
 #include "store/SafeFile.h"
 #include "store/Settings.h"
@@ -315,8 +315,7 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
             if (decodes) {
                 const QByteArray utf8 = r.texts[i].toUtf8();
                 if (!mustReadBack
-                    || Decode(utf8, decideLegacyLine(utf8.constData(), utf8.size()))
-                        == r.texts[i])
+                    || Decode(utf8, decideLegacyLine(utf8.constData(), utf8.size())) == r.texts[i])
                     body = utf8;
             }
             const QByteArray eol
@@ -692,10 +691,10 @@ Expected Expect(const ModelFile &shown, const ModelFile &disk, const Step &step)
     bool refused = false;
     const auto plan = [&](const ModelFile &base, bool force) {
         if (step.kind == Step::System) {
-            refused = std::any_of(changed.values.cbegin(), changed.values.cend(),
-                                  [](const ProfileValue &v) {
-                                      return !checkStorable(kSystemSection, v.name, v.value).isEmpty();
-                                  });
+            refused = std::any_of(
+                changed.values.cbegin(), changed.values.cend(), [](const ProfileValue &v) {
+                    return !checkStorable(kSystemSection, v.name, v.value).isEmpty();
+                });
             after = refused ? std::optional<ModelFile>(base)
                             : planSystem(base, changed.values, force);
             return;

@@ -47,56 +47,58 @@ void TestKeyedEntry::position_data()
         << QByteArray("[BitMapDB]\r\n/p/a.bmp=T,c,2\r\n") << a << true << 2;
     QTest::newRow("only the first character of 12")
         << QByteArray("[BitMapDB]\n/p/a.bmp=T,c,12\n") << a << true << 1;
-    QTest::newRow("a blank before the digit") << QByteArray("[BitMapDB]\n/p/a.bmp=T,c, 2\n") << a
-                                              << true << 0;
+    QTest::newRow("a blank before the digit")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=T,c, 2\n") << a << true << 0;
     QTest::newRow("one comma: the character after it")
         << QByteArray("[BitMapDB]\n/p/a.bmp=A,1\n") << a << true << 1;
-    QTest::newRow("no comma: the first character") << QByteArray("[BitMapDB]\n/p/a.bmp=2\n") << a
-                                                   << true << 2;
-    QTest::newRow("trailing blanks are no digit") << QByteArray("[BitMapDB]\n/p/a.bmp=T,c,  \n")
-                                                  << a << true << 0;
+    QTest::newRow("no comma: the first character")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=2\n") << a << true << 2;
+    QTest::newRow("trailing blanks are no digit")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=T,c,  \n") << a << true << 0;
     QTest::newRow("blanks and a tab around the key")
         << QByteArray("[BitMapDB]\n \t/p/a.bmp \t= T,c,1 \n") << a << true << 1;
     // A key in capitals was written by hand for the file of that name.
-    QTest::newRow("the key in capitals") << QByteArray("[BitMapDB]\n/P/A.BMP=T,c,2\n")
-                                         << QStringLiteral("/P/A.BMP") << true << 2;
+    QTest::newRow("the key in capitals")
+        << QByteArray("[BitMapDB]\n/P/A.BMP=T,c,2\n") << QStringLiteral("/P/A.BMP") << true << 2;
     QTest::newRow("the key in capitals, the file in small letters")
         << QByteArray("[BitMapDB]\n/P/A.BMP=T,c,2\n") << a << false << 0;
-    QTest::newRow("a comma in a key the old way")
-        << QByteArray("[BitMapDB]\n/p/a,b.bmp=T,c,2\n") << QStringLiteral("/p/a,b.bmp") << true << 2;
-    QTest::newRow("quotes around the value") << QByteArray("[BitMapDB]\n/p/a.bmp=\"T,c,2\"\n")
-                                             << a << true << 2;
-    QTest::newRow("the first of two lines") << QByteArray("[BitMapDB]\n/p/a.bmp=T,c,1\n/p/a.bmp=U,c,2\n")
-                                            << a << true << 1;
+    QTest::newRow("a comma in a key the old way") << QByteArray("[BitMapDB]\n/p/a,b.bmp=T,c,2\n")
+                                                  << QStringLiteral("/p/a,b.bmp") << true << 2;
+    QTest::newRow("quotes around the value")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=\"T,c,2\"\n") << a << true << 2;
+    QTest::newRow("the first of two lines")
+        << QByteArray("[BitMapDB]\n/p/a.bmp=T,c,1\n/p/a.bmp=U,c,2\n") << a << true << 1;
     QTest::newRow("a header with blanks")
         << QByteArray(" [ bitmapdb ] x\r\n/p/a.bmp=T,c,2\r\n") << a << true << 2;
-    QTest::newRow("only the first section of the name")
-        << QByteArray("[BitMapDB]\n/p/b.bmp=B,,1\n[Other]\n/p/a.bmp=O,,1\n[BitMapDB]\n/p/a.bmp=T,,2\n")
-        << a << false << 0;
+    QTest::newRow("only the first section of the name") << QByteArray(
+        "[BitMapDB]\n/p/b.bmp=B,,1\n[Other]\n/p/a.bmp=O,,1\n[BitMapDB]\n/p/a.bmp=T,,2\n")
+                                                        << a << false << 0;
     QTest::newRow("a header without its bracket is a line")
         << QByteArray("[BitMapDB]\n[Other\n/p/a.bmp=T,c,2\n") << a << true << 2;
-    QTest::newRow("a section before it") << QByteArray("[System]\n/p/a.bmp=S,,1\n[BitMapDB]\n/p/a.bmp=T,,2\n")
-                                         << a << true << 2;
+    QTest::newRow("a section before it")
+        << QByteArray("[System]\n/p/a.bmp=S,,1\n[BitMapDB]\n/p/a.bmp=T,,2\n") << a << true << 2;
     QTest::newRow("no such section") << QByteArray("/p/a.bmp=T,c,1\n") << a << false << 0;
     QTest::newRow("an empty value") << QByteArray("[BitMapDB]\n/p/a.bmp=   \n") << a << false << 0;
     QTest::newRow("a commented line is another key")
         << QByteArray("[BitMapDB]\n;/p/a.bmp=T,c,1\n") << a << false << 0;
     QTest::newRow("a NUL ends the value")
         << QByteArray("[BitMapDB]\n/p/a.bmp=T\0,c,1\n", 26) << a << true << 0;
-    QTest::newRow("a title of 253 bytes leaves no comma")
-        << QByteArray("[BitMapDB]\n/p/a.bmp=") + QByteArray(253, 'x') + ",c,1\n" << a << true << 0;
+    QTest::newRow("a title of 253 bytes leaves no comma") << QByteArray("[BitMapDB]\n/p/a.bmp=")
+            + QByteArray(253, 'x') + ",c,1\n" << a << true << 0;
     QTest::newRow("a title of 250 bytes: the cut after the comment")
-        << QByteArray("[BitMapDB]\n/p/a.bmp=") + QByteArray(250, 'x') + ",c,1\n" << a << true << 0;
+        << QByteArray("[BitMapDB]\n/p/a.bmp=") + QByteArray(250, 'x') + ",c,1\n"
+        << a << true << 0;
     QTest::newRow("a title of 249 bytes: the digit is the last byte")
-        << QByteArray("[BitMapDB]\n/p/a.bmp=") + QByteArray(249, 'x') + ",c,2\n" << a << true << 2;
+        << QByteArray("[BitMapDB]\n/p/a.bmp=") + QByteArray(249, 'x') + ",c,2\n"
+        << a << true << 2;
     QTest::newRow("the cut counts code page 932 bytes")
-        << QByteArray("[BitMapDB]\r\n/p/a.bmp=") + kUmiCp932.repeated(126) + ",c,1\r\n" << a
-        << true << 0;
+        << QByteArray("[BitMapDB]\r\n/p/a.bmp=") + kUmiCp932.repeated(126) + ",c,1\r\n"
+        << a << true << 0;
     QTest::newRow("a longer path holding it")
         << QByteArray("[BitMapDB]\n/q/p/a.bmp=Q,,1\n/p/a.bmp.bak=B,,1\n/p/a.bmp=T,,2\n") << a
         << true << 2;
-    QTest::newRow("the key in a title") << QByteArray("[BitMapDB]\n/p/b.bmp=/p/a.bmp,,1\n") << a
-                                        << false << 0;
+    QTest::newRow("the key in a title")
+        << QByteArray("[BitMapDB]\n/p/b.bmp=/p/a.bmp,,1\n") << a << false << 0;
     QTest::newRow("code page 932 key")
         << QByteArray("[BitMapDB]\r\n/p/") + kSoCp932 + ".bmp=" + kUmiCp932 + ",,2\r\n"
         << QStringLiteral("/p/ソ.bmp") << true << 2;
@@ -117,12 +119,12 @@ void TestKeyedEntry::position_data()
     // Files that differ only in letter case are two entries: the fourth
     // field names the real file, and the line of another file is passed by.
     const QByteArray cased("[BitMapDB]\n/p/sea.bmp=U,,1,/p/Sea.bmp\n/p/sea.bmp=L,,2\n");
-    QTest::newRow("real path: the upper-case file") << cased << QStringLiteral("/p/Sea.bmp")
-                                                    << true << 1;
-    QTest::newRow("real path: the lower-case file") << cased << QStringLiteral("/p/sea.bmp")
-                                                    << true << 2;
-    QTest::newRow("real path: a third spelling") << cased << QStringLiteral("/p/sEa.bmp") << false
-                                                 << 0;
+    QTest::newRow("real path: the upper-case file")
+        << cased << QStringLiteral("/p/Sea.bmp") << true << 1;
+    QTest::newRow("real path: the lower-case file")
+        << cased << QStringLiteral("/p/sea.bmp") << true << 2;
+    QTest::newRow("real path: a third spelling")
+        << cased << QStringLiteral("/p/sEa.bmp") << false << 0;
     QTest::newRow("real path: none for it")
         << QByteArray("[BitMapDB]\n/p/sea.bmp=U,,1,/p/Sea.bmp\n") << QStringLiteral("/p/sea.bmp")
         << false << 0;

@@ -71,10 +71,10 @@ void TestLineEvidence::decidesLine_data()
     utf8("ASCII", u"/p/a.bmp=Sea,,1"_qs);
     utf8("an accented letter beside a kanji", u"/a=é海,,1"_qs);
     QTest::newRow("not UTF-8") << Cp932(u"/p/a.bmp=海,,1"_qs) << LineCodec::Cp932;
-    QTest::newRow("not code page 932") << QByteArray("/p/a.bmp=\xE6\xB5\xB7\xE6\xB5\xB7,,1")
-                                      << LineCodec::Utf8;
-    QTest::newRow("neither: read as code page 932") << QByteArray("/a=\xFF\x80,,1")
-                                                    << LineCodec::Cp932;
+    QTest::newRow("not code page 932")
+        << QByteArray("/p/a.bmp=\xE6\xB5\xB7\xE6\xB5\xB7,,1") << LineCodec::Utf8;
+    QTest::newRow("neither: read as code page 932")
+        << QByteArray("/a=\xFF\x80,,1") << LineCodec::Cp932;
 }
 
 void TestLineEvidence::decidesLine()

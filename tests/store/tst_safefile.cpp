@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zentora::store;
 
@@ -47,6 +48,9 @@ private slots:
     void readTakesWholeFileInItsOwnSize();
     void readGoesOnPastTheStatedSize();
     void secondLockWaitsAndGivesUp();
+    void lockFileFaultsNameTheLockFile_data();
+    void lockFileFaultsNameTheLockFile();
+    void lockFileOfAnotherUserIsReplaced();
 };
 
 void TestSafeFile::createsFileAndFolder()
@@ -164,6 +168,57 @@ void TestSafeFile::secondLockWaitsAndGivesUp()
     QVERIFY(!second.lock);
     QVERIFY(t.elapsed() >= 250);
     QCOMPARE(second.reason, QStringLiteral("別のプログラムが設定ファイルに書き込んでいます。"));
+}
+
+// A fault of the lock file is told as the lock file's, not ZENTORA.INI's.
+void TestSafeFile::lockFileFaultsNameTheLockFile_data()
+{
+    QTest::addColumn<bool>("folder"); // else a dangling symbolic link
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a folder in its place") << true << QStringLiteral("フォルダ");
+    QTest::newRow("a dangling symbolic link")
+        << false << QStringLiteral("シンボリックリンクになっています。");
+}
+
+void TestSafeFile::lockFileFaultsNameTheLockFile()
+{
+    QFETCH(bool, folder);
+    QFETCH(QString, why);
+    const QString lock = m_dir.filePath(QStringLiteral(".ZENTORA.INI.lock"));
+    QFile::remove(lock);
+    if (folder)
+        QVERIFY(QDir().mkdir(lock));
+    else
+        QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), lock));
+    const FileLock::Attempt attempt = FileLock::acquire(m_file, 100);
+    QDir(lock).removeRecursively();
+    QFile::remove(lock);
+    QVERIFY(!attempt.lock);
+    QVERIFY2(attempt.reason.contains(lock), qPrintable(attempt.reason));
+    QVERIFY2(attempt.reason.contains(why), qPrintable(attempt.reason));
+}
+
+// Anyone who can write the folder can leave a lock file there and hold it:
+// one the user does not own is replaced by the user's own.
+void TestSafeFile::lockFileOfAnotherUserIsReplaced()
+{
+    if (::geteuid() != 0)
+        QSKIP("only root can make a file that another user owns");
+    const QString lock = m_dir.filePath(QStringLiteral(".ZENTORA.INI.lock"));
+    QFile::remove(lock);
+    QFile other(lock);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.close();
+    const QByteArray name = QFile::encodeName(lock);
+    QCOMPARE(::chown(name.constData(), 65534, 65534), 0);
+    {
+        const FileLock::Attempt attempt = FileLock::acquire(m_file, 100);
+        QVERIFY2(attempt.lock, qPrintable(attempt.reason));
+    }
+    struct stat st { };
+    QCOMPARE(::stat(name.constData(), &st), 0);
+    QCOMPARE(st.st_uid, ::geteuid());
+    QFile::remove(lock);
 }
 
 QTEST_GUILESS_MAIN(TestSafeFile)
