@@ -428,6 +428,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     MemoryFiles files(old);
     Catalogue::Opened opened = Catalogue::open(FilePath(), files);
+    // UTF-16 big-endian is refused with a reason, and nothing is changed.
+    if (old.startsWith("\xFE\xFF")) {
+        Require(!opened.error.isEmpty(), "big-endian UTF-16 is refused");
+        return 0;
+    }
     Require(opened.error.isEmpty(), "an in-memory file opens");
     Catalogue &c = opened.catalogue;
     RequireSameList(c, before, "the load lists what the scan reads");
