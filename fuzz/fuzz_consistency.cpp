@@ -499,12 +499,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     const bool wouldReadAsCp932 = before.form == Form::Utf8 && before.mark.isEmpty() && kind != 2
         && looksLikeCodePage932(newLine().constData(), newLine().size());
+    // Nor may an edit make its line a header (a key of "[" and a "]" after).
+    const bool becomesHeader = kind == 1 && HeaderName(QString::fromUtf8(newLine())).has_value();
     if (result.status != ChangeResult::Done) {
         Require(result.status == ChangeResult::Failed,
                 "a change is done, refused, or asks for UTF-8 once");
         Require(files.bytes() == old && ListedKeys(c) == listedBefore,
                 "a refused change changes nothing");
-        Require(!storable || converted || mayEndInHalfAUnit || wouldReadAsCp932,
+        Require(!storable || converted || mayEndInHalfAUnit || wouldReadAsCp932 || becomesHeader,
                 "only what cannot be stored, or read back after converting, is refused",
                 result.reason);
         return 0;

@@ -176,6 +176,13 @@ Plan planReplace(const Index &base, const Operation &op, bool forceUtf8)
     const Entry old = base.entryOf(r);
     const QString value = makeEntryValue(old.key, op.draft.title, op.draft.comment,
                                          digitOf(op.draft.placement), old.path);
+    // A hand-made key that starts with "[" and a "]" in the new text would
+    // make the line a header: the entry would be gone from the list.
+    if (parseProfileLine(QString(old.key + u'=' + value)).kind == ProfileLine::Header) {
+        plan.refused = QStringLiteral(
+            "この項目の行が見出し ([…]) として読まれてしまうため、保存できません。");
+        return plan;
+    }
     const std::optional<Splice> splice
         = rewriteLineValue(base.file, r.span(), r.equals / base.file.unitSize(), value, forceUtf8);
     if (!splice) {

@@ -481,8 +481,9 @@ void TestMainWindow::registerNewFileKeepsRealPath()
     const QString key = real.toLower();
     QVERIFY(win.titles().contains(QStringLiteral("海")));
     QVERIFY(win.records().contains(key + QStringLiteral(",海,夏,2,") + real));
+    // The catalogue came from Windows (CR LF): new text stays Shift_JIS.
     QVERIFY(readAll(win.h.settingsPath())
-                .contains((key + QStringLiteral("=海,夏,2,") + real).toUtf8()));
+                .contains(key.toUtf8() + "=\x8A\x43,\x89\xC4,2," + real.toUtf8()));
     // The selection was not moved to the new title.
     QCOMPARE(win.list()->selectedTitle(), QStringLiteral("Tile"));
     // The old lines are kept byte for byte.
@@ -1165,8 +1166,9 @@ void TestMainWindow::relinkToAPathShiftJisCannotHold()
         QStringLiteral(
             "確認|48|1 件のファイルが見つかりました。\r\nまだ見つからないファイルは 1 件です。"));
     const QByteArray umi = win.h.dir.filePath(QStringLiteral("Café/umi.bmp")).toUtf8();
+    // Converted to UTF-8, with the mark that says so.
     QCOMPARE(readAll(win.h.settingsPath()),
-             kWindowsHead + umi.toLower() + "=海,夏の写真,2," + umi + "\r\n"
+             "\xEF\xBB\xBF" + kWindowsHead + umi.toLower() + "=海,夏の写真,2," + umi + "\r\n"
                  + "c:\\windows\\yama.bmp=山,,1\r\n");
 }
 
