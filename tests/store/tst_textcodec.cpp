@@ -10,6 +10,8 @@ class TestTextCodec : public QObject {
     Q_OBJECT
 
 private slots:
+    void utf8Check_data();
+    void utf8Check();
     void cp932RoundTrip_data();
     void cp932RoundTrip();
     void cp932HasNoCodeFor_data();
@@ -18,6 +20,49 @@ private slots:
     void wholeFileText_data();
     void wholeFileText();
 };
+
+void TestTextCodec::utf8Check_data()
+{
+    // Which files count as UTF-8 decides how every line is read and written:
+    // the check must refuse exactly what the Unicode standard refuses. Long
+    // runs of ASCII around a fault, because a fast check skips them in blocks.
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("valid");
+    const QByteArray ascii(37, 'a');
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("ASCII with a NUL") << QByteArray("a\0b", 3) << true;
+    QTest::newRow("two-byte smallest") << QByteArray("\xC2\x80") << true;
+    QTest::newRow("three-byte smallest") << QByteArray("\xE0\xA0\x80") << true;
+    QTest::newRow("last before surrogates") << QByteArray("\xED\x9F\xBF") << true;
+    QTest::newRow("first after surrogates") << QByteArray("\xEE\x80\x80") << true;
+    QTest::newRow("noncharacter U+FFFF") << QByteArray("\xEF\xBF\xBF") << true;
+    QTest::newRow("four-byte smallest") << QByteArray("\xF0\x90\x80\x80") << true;
+    QTest::newRow("U+10FFFF") << QByteArray("\xF4\x8F\xBF\xBF") << true;
+    QTest::newRow("kanji amid ASCII") << ascii + "\xE6\xB5\xB7" + ascii << true;
+    QTest::newRow("overlong C0") << QByteArray("\xC0\x80") << false;
+    QTest::newRow("overlong C1") << QByteArray("\xC1\xBF") << false;
+    QTest::newRow("overlong three-byte") << QByteArray("\xE0\x9F\xBF") << false;
+    QTest::newRow("overlong four-byte") << QByteArray("\xF0\x8F\xBF\xBF") << false;
+    QTest::newRow("high surrogate") << QByteArray("\xED\xA0\x80") << false;
+    QTest::newRow("low surrogate") << QByteArray("\xED\xBF\xBF") << false;
+    QTest::newRow("surrogate pair as CESU-8") << QByteArray("\xED\xA0\xBD\xED\xB8\x80") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+    QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80") << false;
+    QTest::newRow("FF byte") << QByteArray("\xFF") << false;
+    QTest::newRow("lone continuation") << QByteArray("\x80") << false;
+    QTest::newRow("lead at the end") << ascii + "\xE6\xB5" << false;
+    QTest::newRow("lead before ASCII") << QByteArray("\xE6\xB5"
+                                                     "a")
+                                       << false;
+    QTest::newRow("code page 932 kanji amid ASCII") << ascii + "\x8A\x43" + ascii << false;
+}
+
+void TestTextCodec::utf8Check()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, valid);
+    QCOMPARE(isValidUtf8(bytes), valid);
+}
 
 void TestTextCodec::cp932RoundTrip_data()
 {
