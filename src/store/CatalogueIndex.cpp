@@ -6,10 +6,28 @@
 #include "store/TitleOrder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zentora::store {
 
 using Index = Catalogue::Index;
+
+namespace {
+
+// memchr runs several times faster than QByteArray::count over a large file.
+qsizetype countByte(const QByteArray &bytes, char c)
+{
+    qsizetype n = 0;
+    const char *p = bytes.constData();
+    const char *const end = p + bytes.size();
+    while (const void *hit = std::memchr(p, c, size_t(end - p))) {
+        ++n;
+        p = static_cast<const char *>(hit) + 1;
+    }
+    return n;
+}
+
+} // namespace
 
 int Index::lowerBound(const QString &title) const
 {
@@ -66,9 +84,9 @@ std::unique_ptr<Catalogue::Index> buildIndex(TextFile file)
     // As many records as lines at most: one allocation, and never two
     // copies of the records at the load's peak.
     const QByteArray &bytes = f.bytes();
-    qsizetype lines = bytes.count('\n');
+    qsizetype lines = countByte(bytes, '\n');
     if (lines == 0)
-        lines = bytes.count('\r');
+        lines = countByte(bytes, '\r');
     index->records.reserve(size_t(lines + 1));
 
     ProfileSectionReader system(kSystemSection);
