@@ -15,6 +15,8 @@
 #include "store/Settings.h"
 #include "store/TextCodec.h"
 
+#include "FileModel.h"
+
 #include <QDir>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -29,6 +31,10 @@
 #include <unistd.h>
 
 using namespace zentora::store;
+using namespace zentora;
+using storetest::Form;
+using storetest::Item;
+using storetest::ModelFile;
 
 namespace {
 
@@ -86,155 +92,20 @@ const QString &FilePath()
     return path;
 }
 
-enum class Form { Utf8, Legacy, Utf16 };
-
-struct Line {
-    QByteArray body;
-    QByteArray eol;
-    bool operator==(const Line &) const = default;
-};
-
-struct Item {
-    qsizetype line;
-    Entry entry;
-};
-
-QString Show(const Entry &e)
-{
-    return QStringLiteral("{%1 | %2 | %3 | %4 | %5}")
-        .arg(e.key, e.title, e.comment)
-        .arg(e.position)
-        .arg(e.path);
-}
-
-QString AsciiLower(QString s)
-{
-    for (QChar &c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(char16_t(c.unicode() + 32));
-    return s;
-}
-
-// A header's name in small letters, as the profile functions take it: the
-// first character that is no blank "[", the name up to the last "]",
-// trimmed. None: no header.
-std::optional<QString> HeaderName(const QString &text)
-{
-    const QStringView t = trimProfileBlanks(text);
-    const qsizetype close = t.lastIndexOf(u']');
-    if (!t.startsWith(u'[') || close <= 0)
-        return std::nullopt;
-    return AsciiLower(trimProfileBlanks(t.sliced(1, close - 1)).toString());
-}
-
-LineCodec LegacyCodec(const QByteArray &body)
-{
-    return decideLegacyLine(body.constData(), body.size());
-}
-
-// A settings file as this target reads it, independently of the store's
-// own reader: its lines as bytes, their text, and the entries the scan loads.
-struct Reading {
-    Form form = Form::Utf8;
+// The file as this target reads it, with the model of tests/support/store
+// written apart from the store's own reader: its lines as bytes, where each
+// starts, their text, and the entries the scan loads.
+struct Reading : ModelFile, storetest::Reading {
+    using storetest::Reading::form;
     QByteArray bytes;
-    QByteArray mark;
-    QList<Line> lines;
     QList<qsizetype> starts; // each line's first byte
-    QStringList texts;
-    QList<Item> items; // file order
-    QList<Item> listed; // list order
 
     explicit Reading(const QByteArray &file)
-        : bytes(file)
+        : ModelFile(ModelFile::fromBytes(file))
+        , storetest::Reading(static_cast<const ModelFile &>(*this))
+        , bytes(file)
+        , starts(lineStarts())
     {
-        if (bytes.startsWith(QByteArrayView(kUtf16Mark, kUtf16MarkSize))) {
-            form = Form::Utf16;
-            mark = bytes.left(kUtf16MarkSize);
-        } else if (bytes.startsWith(QByteArrayView(kUtf8Mark, kUtf8MarkSize))) {
-            mark = bytes.left(kUtf8MarkSize);
-        } else if (!isValidUtf8(bytes) || showsWindowsOrigin(bytes, 0)) {
-            form = Form::Legacy;
-        }
-        const int u = form == Form::Utf16 ? 2 : 1;
-        const auto unitAt = [&](qsizetype i) {
-            return u == 1 ? int(uchar(bytes[i]))
-                          : int(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8));
-        };
-        qsizetype start = mark.size();
-        qsizetype i = start;
-        while (i + u <= bytes.size()) {
-            const int c = unitAt(i);
-            if (c != '\n' && c != '\r') {
-                i += u;
-                continue;
-            }
-            const qsizetype eol
-                = c == '\r' && i + 2 * u <= bytes.size() && unitAt(i + u) == '\n' ? 2 * u : u;
-            lines.append({bytes.mid(start, i - start), bytes.mid(i, eol)});
-            starts.append(start);
-            i += eol;
-            start = i;
-        }
-        if (start < bytes.size()) {
-            lines.append({bytes.mid(start), QByteArray()});
-            starts.append(start);
-        }
-
-        for (const Line &l : lines)
-            texts.append(decode(l.body));
-        // A header of [BitMapDB] starts the catalogue and one of [System]
-        // after it ends it, headers as the profile functions take them; a
-        // line with "=" and a "," after it is an entry, a header never.
-        bool inDatabase = false;
-        for (qsizetype k = 0; k < texts.size(); ++k) {
-            const QString &t = texts[k];
-            if (const std::optional<QString> name = HeaderName(t)) {
-                if (*name == u"bitmapdb")
-                    inDatabase = true;
-                if (*name == u"system" && inDatabase)
-                    break;
-                continue;
-            }
-            if (inDatabase)
-                if (const std::optional<Entry> e = parseEntryLine(t))
-                    items.append({k, *e});
-        }
-        listed = items;
-        std::stable_sort(listed.begin(), listed.end(), [](const Item &a, const Item &b) {
-            return listLess(a.entry.title, b.entry.title);
-        });
-    }
-
-    LineCodec codecOf(const QByteArray &body) const
-    {
-        switch (form) {
-        case Form::Utf8:
-            return LineCodec::Utf8;
-        case Form::Utf16:
-            return LineCodec::Utf16;
-        case Form::Legacy:
-            break;
-        }
-        return LegacyCodec(body);
-    }
-    QString decode(const QByteArray &body) const
-    {
-        return decodeLine(body.constData(), body.size(), codecOf(body));
-    }
-
-    int unitSize() const { return form == Form::Utf16 ? 2 : 1; }
-    // What new lines end with: the first line end, else LF.
-    QByteArray lineEnd() const
-    {
-        for (const Line &l : lines)
-            if (!l.eol.isEmpty())
-                return l.eol;
-        return form == Form::Utf16 ? QByteArray("\n\0", 2) : QByteArray("\n");
-    }
-    bool hasDatabaseHeader() const
-    {
-        return std::any_of(texts.cbegin(), texts.cend(),
-                           [](const QString &t) { return HeaderName(t) == u"bitmapdb"; });
     }
 };
 
@@ -243,7 +114,7 @@ QStringList ListedKeys(const Catalogue &c)
     QStringList out;
     for (int i = 0; i < c.size(); ++i) {
         const Entry e = c.entry(i);
-        out << c.title(i) + u'|' + Show(e);
+        out << c.title(i) + u'|' + storetest::show(e);
     }
     return out;
 }
@@ -252,7 +123,7 @@ QStringList ListedKeys(const Reading &r)
 {
     QStringList out;
     for (const Item &it : r.listed)
-        out << it.entry.title + u'|' + Show(it.entry);
+        out << it.entry.title + u'|' + storetest::show(it.entry);
     return out;
 }
 
@@ -265,15 +136,12 @@ void RequireSameList(const Catalogue &c, const Reading &r, const char *what)
             got.join(u"\n") + QStringLiteral("\n-- reference --\n") + want.join(u"\n"));
 }
 
-// The text pieces changes are made of: typical ones and ones cut from the
+// The text pieces changes are made of: the titles the model-based test
+// uses, ones the catalogue must refuse or keep apart, and ones cut from the
 // input itself.
-const QStringList kTexts = {
-    QStringLiteral("海"),         QStringLiteral("Sea"),  QStringLiteral("sea"),
-    QStringLiteral("Café"),       QStringLiteral("ｶﾀｶﾅ"), QStringLiteral("ﾃｩ"),
-    QStringLiteral("ソ"),         QStringLiteral("α±5°"), QStringLiteral("音楽 𝄞"),
-    QStringLiteral(""),           QStringLiteral(" x "),  QStringLiteral("A=B"),
-    QStringLiteral("[BitMapDB]"), QStringLiteral("a,b"),  QStringLiteral("two\nlines"),
-};
+const QStringList kTexts = storetest::sampleTitles()
+    + QStringList{QStringLiteral(" x "), QStringLiteral("[BitMapDB]"), QStringLiteral("a,b"),
+                  QStringLiteral("two\nlines")};
 
 // Which text a change uses: one of kTexts, or a piece of one of the file's
 // own lines.
@@ -315,7 +183,7 @@ bool DraftStorable(const EntryDraft &d)
 // An entry read from `body` as it reads in a file of code page 932 lines.
 std::optional<Entry> LegacyEntry(const QByteArray &body)
 {
-    return parseEntryLine(decodeLine(body.constData(), body.size(), LegacyCodec(body)));
+    return parseEntryLine(storetest::decodeBytes(body, storetest::readCodec(Form::Legacy, body)));
 }
 
 // `body` as an entry line of the file `r` reads it.
@@ -337,7 +205,7 @@ void RequireAsAsked(const Reading &base, const Reading &after, const QByteArray 
     const bool flipped = base.form == Form::Legacy && after.form == Form::Utf8;
     const std::optional<Entry> legacy = LegacyEntry(body);
     Require(flipped && legacy && *legacy == asked, "the entry reads as asked",
-            Show(*got) + QStringLiteral(" asked ") + Show(asked));
+            storetest::show(*got) + QStringLiteral(" asked ") + storetest::show(asked));
 }
 
 // The entries a fresh scan of the new file loads are those of the old file,
@@ -368,7 +236,7 @@ void RequireOneEntryChanged(const Reading &base, const Reading &after, qsizetype
             continue;
         const std::optional<Entry> legacy = LegacyEntry(after.lines[got[k].line].body);
         Require(flipped && legacy && *legacy == want[k], "another entry reads as before",
-                Show(want[k]) + QStringLiteral(" now ") + Show(got[k].entry));
+                storetest::show(want[k]) + QStringLiteral(" now ") + storetest::show(got[k].entry));
     }
 }
 
@@ -391,8 +259,8 @@ void RequireLosslessConversion(const Reading &before, const Reading &converted)
         converted.lines.size() == before.lines.size(), "a conversion keeps the lines",
         QStringLiteral("%1 lines, then %2").arg(before.lines.size()).arg(converted.lines.size()));
     for (qsizetype k = 0; k < before.lines.size(); ++k) {
-        const Line &was = before.lines[k];
-        const Line &now = converted.lines[k];
+        const storetest::ModelLine &was = before.lines[k];
+        const storetest::ModelLine &now = converted.lines[k];
         Require(was.eol == now.eol, "a conversion keeps the line ends");
         Require(before.texts[k] == converted.texts[k], "a converted line reads as before",
                 before.texts[k] + QStringLiteral(" -> ") + converted.texts[k]);
@@ -500,7 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool wouldReadAsCp932 = before.form == Form::Utf8 && before.mark.isEmpty() && kind != 2
         && looksLikeCodePage932(newLine().constData(), newLine().size());
     // Nor may an edit make its line a header (a key of "[" and a "]" after).
-    const bool becomesHeader = kind == 1 && HeaderName(QString::fromUtf8(newLine())).has_value();
+    const bool becomesHeader = kind == 1 && storetest::isHeaderText(QString::fromUtf8(newLine()));
     if (result.status != ChangeResult::Done) {
         Require(result.status == ChangeResult::Failed,
                 "a change is done, refused, or asks for UTF-8 once");

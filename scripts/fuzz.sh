@@ -17,12 +17,13 @@ mkdir -p "$work/corpus" "$work/artifacts"
 
 cxxflags=(-std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer
           -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
-          -Wall -Wextra -I"$root/src")
+          -Wall -Wextra -I"$root/src" -I"$root/tests/support/store")
 read -r -a qtflags <<< "$(pkg-config --cflags Qt6Core)"
 read -r -a qtlibs <<< "$(pkg-config --libs Qt6Core)"
 
 sources=("$source_file")
-for f in "$root"/src/store/*.cpp; do
+# The store, and the model of its file that the targets hold it against.
+for f in "$root"/src/store/*.cpp "$root"/tests/support/store/*.cpp; do
   sources+=("$f")
 done
 

@@ -4,6 +4,8 @@
 #include "store/KeyedEntry.h"
 #include "store/SafeFile.h"
 
+#include "SettingsFileFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -33,24 +35,10 @@ QStringList TitlesOf(const Catalogue &c)
 
 } // namespace
 
-class TestCatalogue : public QObject {
+class TestCatalogue : public QObject, private zentora::storetest::SettingsFileFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_file;
-
-    void put(const QByteArray &bytes)
-    {
-        QFile f(m_file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        QCOMPARE(f.write(bytes), bytes.size());
-    }
-    QByteArray get() const
-    {
-        QFile f(m_file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
     Catalogue load() const
     {
         Catalogue::Opened o = Catalogue::open(m_file);
@@ -60,12 +48,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("ZENTORA.INI"));
-        QFile::remove(m_file);
-    }
+    void init() { resetFile(); }
 
     void scan_data();
     void scan();

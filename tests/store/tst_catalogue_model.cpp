@@ -17,6 +17,8 @@
 #include "store/Settings.h"
 #include "store/TextCodec.h"
 
+#include "FileModel.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
@@ -30,215 +32,13 @@
 #include <optional>
 
 using namespace zentora::store;
+using namespace zentora::storetest;
 
 namespace {
 
 // ------------------------------------------------------------------ the model
 
-enum class Form { Utf8, Legacy, Utf16 };
-
-struct ModelLine {
-    QByteArray body; // without the line end
-    QByteArray eol; // empty for a last line without one
-    bool operator==(const ModelLine &) const = default;
-};
-
-const QByteArray kUtf16MarkBytes(kUtf16Mark, kUtf16MarkSize);
-const QByteArray kUtf8MarkBytes(kUtf8Mark, kUtf8MarkSize);
-
-// The settings file as a byte-order mark and a list of lines, each kept as
-// its bytes.
-struct ModelFile {
-    bool exists = true;
-    QByteArray mark;
-    QList<ModelLine> lines;
-
-    bool utf16() const { return mark == kUtf16MarkBytes; }
-    int unitSize() const { return utf16() ? 2 : 1; }
-
-    QByteArray bytes() const
-    {
-        QByteArray out = mark;
-        for (const ModelLine &l : lines)
-            out += l.body + l.eol;
-        return out;
-    }
-
-    static ModelFile fromBytes(const QByteArray &bytes, bool exists = true)
-    {
-        ModelFile f;
-        f.exists = exists;
-        if (bytes.startsWith(kUtf16MarkBytes))
-            f.mark = kUtf16MarkBytes;
-        else if (bytes.startsWith(kUtf8MarkBytes))
-            f.mark = kUtf8MarkBytes;
-        const int u = f.unitSize();
-        const auto unitAt = [&](qsizetype i) -> int {
-            if (u == 1)
-                return uchar(bytes[i]);
-            return uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8);
-        };
-        qsizetype start = f.mark.size();
-        qsizetype i = start;
-        while (i + u <= bytes.size()) {
-            const int c = unitAt(i);
-            if (c != '\n' && c != '\r') {
-                i += u;
-                continue;
-            }
-            qsizetype eol = u;
-            if (c == '\r' && i + 2 * u <= bytes.size() && unitAt(i + u) == '\n')
-                eol = 2 * u;
-            f.lines.append({bytes.mid(start, i - start), bytes.mid(i, eol)});
-            i += eol;
-            start = i;
-        }
-        if (start < bytes.size())
-            f.lines.append({bytes.mid(start), QByteArray()});
-        return f;
-    }
-
-    Form form() const
-    {
-        if (utf16())
-            return Form::Utf16;
-        if (!mark.isEmpty())
-            return Form::Utf8;
-        // A file that shows it came from Windows stays code page 932.
-        const QByteArray all = bytes();
-        return isValidUtf8(all) && !showsWindowsOrigin(all, 0) ? Form::Utf8 : Form::Legacy;
-    }
-
-    // What new lines end with: the first line end of the file.
-    QByteArray lineEnd() const
-    {
-        for (const ModelLine &l : lines)
-            if (!l.eol.isEmpty())
-                return l.eol;
-        return utf16() ? QByteArray("\n\0", 2) : QByteArray("\n");
-    }
-};
-
-LineCodec ReadCodec(Form form, const QByteArray &body)
-{
-    switch (form) {
-    case Form::Utf8:
-        return LineCodec::Utf8;
-    case Form::Utf16:
-        return LineCodec::Utf16;
-    case Form::Legacy:
-        break;
-    }
-    return decideLegacyLine(body.constData(), body.size());
-}
-
-QString Decode(const QByteArray &bytes, LineCodec codec)
-{
-    return decodeLine(bytes.constData(), bytes.size(), codec);
-}
-
-bool IsBlankText(QStringView t)
-{
-    return std::all_of(t.begin(), t.end(), [](QChar c) { return isProfileBlank(c.unicode()); });
-}
-
-// A header to the profile functions: "[" first, a "]" later on the line.
-bool IsHeaderText(QStringView t)
-{
-    const QStringView trimmed = trimProfileBlanks(t);
-    return trimmed.startsWith(u'[') && trimmed.lastIndexOf(u']') > 0;
-}
-
-QString HeaderName(QStringView t)
-{
-    const QStringView trimmed = trimProfileBlanks(t);
-    return trimProfileBlanks(trimmed.sliced(1, trimmed.lastIndexOf(u']') - 1)).toString();
-}
-
-QString AsciiLower(QString s)
-{
-    for (QChar &c : s)
-        if (c >= u'A' && c <= u'Z')
-            c = QChar(char16_t(c.unicode() + 32));
-    return s;
-}
-
-struct Item {
-    qsizetype line = 0;
-    Entry entry;
-};
-
-QString Show(const Entry &e)
-{
-    return QStringLiteral("{%1 | %2 | %3 | %4 | %5}")
-        .arg(e.key, e.title, e.comment)
-        .arg(e.position)
-        .arg(e.path);
-}
-
-// What a reader makes of a file: every line decoded, the entries the scan
-// loads, and the list they make.
-struct Reading {
-    Form form = Form::Utf8;
-    QStringList texts;
-    QList<Item> items; // file order
-    QList<Item> listed; // list order
-
-    explicit Reading(const ModelFile &f)
-        : form(f.form())
-    {
-        for (const ModelLine &l : f.lines)
-            texts.append(Decode(l.body, ReadCodec(form, l.body)));
-        // The scan: a header of [BitMapDB] starts the catalogue, one of
-        // [System] after it ends it (headers as the profile functions take
-        // them); a line with "=" and a "," after it is an entry, a header
-        // never.
-        bool inDatabase = false;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QString &t = texts[i];
-            if (IsHeaderText(t)) {
-                const QString name = AsciiLower(HeaderName(t));
-                if (name == u"bitmapdb")
-                    inDatabase = true;
-                if (name == u"system" && inDatabase)
-                    break;
-                continue;
-            }
-            if (!inDatabase)
-                continue;
-            if (const std::optional<Entry> e = parseEntryLine(t))
-                items.append({i, *e});
-        }
-        listed = items;
-        std::stable_sort(listed.begin(), listed.end(), [](const Item &a, const Item &b) {
-            return listLess(a.entry.title, b.entry.title);
-        });
-    }
-
-    // The line after which a new entry goes: the last filled line of the
-    // block that the first header of [BitMapDB] opens; nullopt without one.
-    std::optional<qsizetype> insertAfter() const
-    {
-        qsizetype header = -1;
-        for (qsizetype i = 0; i < texts.size() && header < 0; ++i)
-            if (IsHeaderText(texts[i]) && AsciiLower(HeaderName(texts[i])) == u"bitmapdb")
-                header = i;
-        if (header < 0)
-            return std::nullopt;
-        qsizetype last = header;
-        for (qsizetype i = header + 1; i < texts.size(); ++i) {
-            if (IsBlankText(texts[i]))
-                continue;
-            if (IsHeaderText(texts[i]))
-                break;
-            last = i;
-        }
-        return last;
-    }
-
-    // The file-order position of the entry listed at `index`.
-    qsizetype lineOfListed(int index) const { return listed[index].line; }
-};
+// The file and what a reader makes of it: tests/support/store/FileModel.h.
 
 // How a new or changed line is written: in the file's own encoding, or as
 // UTF-8 in a file converted on the user's word. In a file of code page 932
@@ -262,7 +62,7 @@ struct Writer {
         if (form == Form::Utf8 && !forceUtf8)
             return marked || !looksLikeCodePage932(bytes.constData(), bytes.size());
         return form != Form::Legacy
-            || Decode(bytes, decideLegacyLine(bytes.constData(), bytes.size())) == text;
+            || decodeBytes(bytes, decideLegacyLine(bytes.constData(), bytes.size())) == text;
     }
     std::optional<QByteArray> newLine(QStringView text) const
     {
@@ -277,12 +77,12 @@ struct Writer {
     std::optional<QByteArray> withValue(const ModelLine &line, int unitSize,
                                         QStringView value) const
     {
-        const LineCodec current = ReadCodec(form, line.body);
+        const LineCodec current = readCodec(form, line.body);
         qsizetype eq = 0;
         while (!(line.body[eq] == '=' && (unitSize == 1 || line.body[eq + 1] == 0)))
             eq += unitSize;
         const QByteArray keyBytes = line.body.left(eq + unitSize);
-        const QString keyText = Decode(keyBytes, current);
+        const QString keyText = decodeBytes(keyBytes, current);
         if (current == codec()) {
             const std::optional<QByteArray> v = encodeLine(value, codec());
             if (!v || !readsBack(keyBytes + *v, keyText + value.toString()))
@@ -303,11 +103,11 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
     const auto convert = [&](bool mustReadBack) {
         ModelFile out;
         out.exists = f.exists;
-        if (f.mark == kUtf8MarkBytes)
+        if (f.mark == utf8MarkBytes())
             out.mark = f.mark;
         for (qsizetype i = 0; i < f.lines.size(); ++i) {
             const ModelLine &l = f.lines[i];
-            const LineCodec codec = ReadCodec(r.form, l.body);
+            const LineCodec codec = readCodec(r.form, l.body);
             const bool decodes = codec == LineCodec::Utf16
                 || (codec == LineCodec::Utf8 ? isValidUtf8(l.body)
                                              : isValidCp932(l.body.constData(), l.body.size()));
@@ -315,11 +115,12 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
             if (decodes) {
                 const QByteArray utf8 = r.texts[i].toUtf8();
                 if (!mustReadBack
-                    || Decode(utf8, decideLegacyLine(utf8.constData(), utf8.size())) == r.texts[i])
+                    || decodeBytes(utf8, decideLegacyLine(utf8.constData(), utf8.size()))
+                        == r.texts[i])
                     body = utf8;
             }
             const QByteArray eol
-                = codec == LineCodec::Utf16 ? Decode(l.eol, codec).toUtf8() : l.eol;
+                = codec == LineCodec::Utf16 ? decodeBytes(l.eol, codec).toUtf8() : l.eol;
             out.lines.append({body, eol});
         }
         return out;
@@ -328,7 +129,7 @@ ModelFile ConvertedToUtf8(const ModelFile &f)
     // otherwise contradict.
     ModelFile out = convert(false);
     if (isValidUtf8(out.bytes())) {
-        out.mark = kUtf8MarkBytes;
+        out.mark = utf8MarkBytes();
         return out;
     }
     return convert(true);
@@ -452,12 +253,12 @@ QString CheckAsAsked(const ModelFile &before, const ModelFile &f, qsizetype line
     if (before.form() == Form::Legacy && r.form == Form::Utf8) {
         const QByteArray &body = f.lines[line].body;
         const std::optional<Entry> legacy
-            = parseEntryLine(Decode(body, decideLegacyLine(body.constData(), body.size())));
+            = parseEntryLine(decodeBytes(body, decideLegacyLine(body.constData(), body.size())));
         if (legacy && *legacy == asked)
             return QString();
     }
     return QStringLiteral("the written entry reads %1, asked was %2")
-        .arg(Show(it->entry), Show(asked));
+        .arg(show(it->entry), show(asked));
 }
 
 // An entry change planned over `base` as the catalogue makes it: the file
@@ -471,7 +272,7 @@ Planned PlanEntryChange(const ModelFile &base, const Step &step, const QList<qsi
                         bool forceUtf8)
 {
     const Reading r(base);
-    const Writer w{r.form, forceUtf8, base.mark == kUtf8MarkBytes};
+    const Writer w{r.form, forceUtf8, base.mark == utf8MarkBytes()};
     ModelFile f = base;
     Planned p;
     switch (step.kind) {
@@ -552,7 +353,7 @@ std::optional<ModelFile> planSystem(const ModelFile &base, const QList<ProfileVa
                                     bool forceUtf8)
 {
     const Reading r(base);
-    const Writer w{r.form, forceUtf8, base.mark == kUtf8MarkBytes};
+    const Writer w{r.form, forceUtf8, base.mark == utf8MarkBytes()};
     struct Key {
         qsizetype line;
         QString name;
@@ -563,8 +364,8 @@ std::optional<ModelFile> planSystem(const ModelFile &base, const QList<ProfileVa
     enum { Before, InFirst, After } first = Before;
     for (qsizetype i = 0; i < r.texts.size(); ++i) {
         const QString &t = r.texts[i];
-        if (IsHeaderText(t)) {
-            inSection = profileNamesEqual(HeaderName(t), kSystemSection);
+        if (isHeaderText(t)) {
+            inSection = profileNamesEqual(headerName(t), kSystemSection);
             if (first == InFirst)
                 first = After;
             if (inSection && first == Before) {
@@ -574,7 +375,7 @@ std::optional<ModelFile> planSystem(const ModelFile &base, const QList<ProfileVa
             continue;
         }
         // Only the first section of the name is read, and so written.
-        if (!inSection || first != InFirst || IsBlankText(t))
+        if (!inSection || first != InFirst || isBlankText(t))
             continue;
         insertAfter = i;
         const qsizetype eq = t.indexOf(u'=');
@@ -903,7 +704,7 @@ QString Compare(const Catalogue &c, const RecordingObserver &observer, const Mod
         if (c.entry(i) != want)
             return QStringLiteral("entry #%1 is %2, the model's %3")
                 .arg(i)
-                .arg(Show(c.entry(i)), Show(want));
+                .arg(show(c.entry(i)), show(want));
     }
     // The lookups of the entry dialog and the command line.
     for (int i = 0; i < c.size(); ++i) {
@@ -956,15 +757,7 @@ QString Compare(const Catalogue &c, const RecordingObserver &observer, const Mod
 
 // ------------------------------------------------------------ random steps
 
-const QStringList kTitles = {
-    QStringLiteral("海"),     QStringLiteral("Sea"),     QStringLiteral("sea"),
-    QStringLiteral("SEA"),    QStringLiteral("Café"),    QStringLiteral("ｶﾀｶﾅ"),
-    QStringLiteral("ﾃｩ"),     QStringLiteral("表示"),    QStringLiteral("ソ"),
-    QStringLiteral("Ａｂｃ"), QStringLiteral("a"),       QStringLiteral("1"),
-    QStringLiteral("10"),     QStringLiteral("音楽 𝄞"),  QStringLiteral("α±5°"),
-    QStringLiteral("Same"),   QStringLiteral("same"),    QStringLiteral(""),
-    QStringLiteral("A=B"),    QStringLiteral(" blank "),
-};
+const QStringList &kTitles = sampleTitles();
 const QStringList kComments = {
     QString(),
     QStringLiteral("夏の写真"),
@@ -1121,7 +914,7 @@ QByteArray Cp932(QStringView text)
 
 QByteArray Utf16(const QString &text)
 {
-    return kUtf16MarkBytes + *encodeLine(text, LineCodec::Utf16);
+    return utf16MarkBytes() + *encodeLine(text, LineCodec::Utf16);
 }
 
 struct StartFile {
@@ -1162,7 +955,7 @@ QList<StartFile> StartFiles()
                 "/p/a.bmp=Same,1,1", "[System]", "Height=5"},
                "\n")},
         {"UTF-8 mark",
-         kUtf8MarkBytes
+         utf8MarkBytes()
              + Lines({"[BitMapDB]", "/p/é.bmp=Éclair,crème,1", "/p/e.bmp=eclair,,2"}, "\r\n")},
         {"UTF-16 with its mark",
          Utf16(QStringLiteral("[System]\r\nWidth=6000\r\n[BitMapDB]\r\n/p/sea.bmp=海,夏,2\r\n/p/"
@@ -1836,7 +1629,7 @@ void TestCatalogueModel::listOrderOfALargeShuffledCatalogue()
     };
     QRandomGenerator random(form + 7);
     const int entries = 100000;
-    QByteArray bytes = form == 1 ? kUtf16MarkBytes : QByteArray();
+    QByteArray bytes = form == 1 ? utf16MarkBytes() : QByteArray();
     const auto line = [&](const QString &text) {
         if (form == 1)
             return *encodeLine(text + u'\n', LineCodec::Utf16);

@@ -1,6 +1,8 @@
 // Reading and replacing the settings file on disk, and the lock writers share.
 #include "store/SafeFile.h"
 
+#include "SettingsFileFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,32 +14,11 @@
 
 using namespace zentora::store;
 
-class TestSafeFile : public QObject {
+class TestSafeFile : public QObject, private zentora::storetest::SettingsFileFixture {
     Q_OBJECT
 
-private:
-    QTemporaryDir m_dir;
-    QString m_file;
-
-    void put(const QByteArray &bytes)
-    {
-        QFile f(m_file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray get() const
-    {
-        QFile f(m_file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("ZENTORA.INI"));
-        QFile::remove(m_file);
-    }
+    void init() { resetFile(); }
 
     void createsFileAndFolder();
     void failedWriteSaysWhyInJapaneseAndKeepsFile();

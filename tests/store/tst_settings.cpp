@@ -1,6 +1,8 @@
 #include "store/Catalogue.h"
 #include "store/Settings.h"
 
+#include "SettingsFileFixture.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,24 +13,10 @@ using namespace zentora::store;
 constexpr int kScreenW = 1920 * 15;
 constexpr int kScreenH = 1080 * 15;
 
-class TestSettings : public QObject {
+class TestSettings : public QObject, private zentora::storetest::SettingsFileFixture {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    QString m_file;
-
-    void put(const QByteArray &bytes)
-    {
-        QFile f(m_file);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bytes);
-    }
-    QByteArray get() const
-    {
-        QFile f(m_file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
     // As the program reads [System]: with the catalogue, in the same pass.
     StoredSettings loadSettings(const QString &file) const
     {
@@ -41,11 +29,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        m_file = m_dir.filePath(QStringLiteral("ZENTORA.INI"));
-        QFile::remove(m_file);
-    }
+    void init() { resetFile(); }
     void noFileGivesDefaults();
     void load_data();
     void load();
