@@ -6,13 +6,15 @@
 // store (its folder read-only), a session bus stopped with SIGSTOP, a bus
 // that cannot start dconf, a dconf stopped with SIGSTOP; and no bus at all.
 // Each apply runs in a helper process, as GSettings chooses its store once
-// per process. Budgie is not brought up here: a stand-in owns its bus name
-// only to show that its shell counts as GNOME's, with GSettings' keyfile store.
+// per process; the last cases run the built program itself, `zentora FILE`.
+// Budgie is not brought up here: a stand-in owns its bus name only to show
+// that its shell counts as GNOME's, with GSettings' keyfile store.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
 #include "DesktopShells.h"
 #include "OwnDecoding.h"
 
+#include "desktop/wallpaper/LastWallpaper.h"
 #include "desktop/wallpaper/Presence.h"
 
 #include <QDBusConnection>
@@ -513,6 +515,78 @@ private slots:
         cinnamon->setVariable(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("dconf"));
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("Memory"), run.err.constData());
+    }
+
+    void commandLineAgainstTheShell_data()
+    {
+        QTest::addColumn<bool>("readOnly"); // dconf's folder read-only
+        QTest::newRow("the shell takes it") << false;
+        QTest::newRow("dconf's folder read-only") << true;
+    }
+    void commandLineAgainstTheShell()
+    {
+        // `zentora FILE.bmp` as a user runs it under GNOME Shell, with the
+        // catalogue naming the file centred. Offscreen, so that a failure is
+        // told on stderr alone and no message box waits for a click.
+        QFETCH(bool, readOnly);
+        DesktopSession &s = *gnome;
+        const QImage before
+            = bmpwriter::quadrants(42, 26, 0xff204060, 0xff604020, 0xff206040, 0xffc0c0c0);
+        RunOutput run
+            = set(s, QStringLiteral("GNOME"),
+                  {QStringLiteral("tile"), bmp(QStringLiteral("cli before.bmp"), before)});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QImage shown = test::expectedScreen(kScreen, before, true);
+        QVERIFY(shows(QStringLiteral("GNOME"), shown));
+        const QString lastFile = s.stateHome() + QStringLiteral("/zentora/last-wallpaper");
+        const std::optional<zentora::wallpaper::LastWallpaper> last
+            = zentora::wallpaper::readLastWallpaper(lastFile);
+        QVERIFY(last);
+        const quint32 pixmap = test::rootPixmap(s.display());
+
+        const QImage picture
+            = bmpwriter::quadrants(35, 21, 0xffff8000, 0xff0080ff, 0xff80ff00, 0xffff00ff);
+        const QString file
+            = bmp(readOnly ? QStringLiteral("コマンド 拒否.bmp") : QStringLiteral("コマンド.bmp"),
+                  picture);
+        const QString folder = s.configHome() + QStringLiteral("/zentora");
+        QVERIFY(bmpwriter::write(folder + QStringLiteral("/ZENTORA.INI"),
+                                 "[BitMapDB]\n" + file.toLower().toUtf8() + "=cli,,1,"
+                                     + file.toUtf8() + "\n"));
+        QVERIFY(user->own(folder));
+        const QString dconfFolder = s.configHome() + QStringLiteral("/dconf");
+        if (readOnly)
+            QVERIFY(::chmod(QFile::encodeName(dconfFolder).constData(), 0555) == 0);
+        s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        s.setVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QElapsedTimer timer;
+        timer.start();
+        run = s.run(QStringLiteral(ZENTORA_PROGRAM), {file}, 30000);
+        const qint64 took = timer.elapsed();
+        // Looked at before dconf's folder is writable again.
+        const bool sameScreen = test::screenShows(s, gnomeCanvas, shown);
+        const quint32 pixmapAfter = test::rootPixmap(s.display());
+        if (readOnly)
+            ::chmod(QFile::encodeName(dconfFolder).constData(), 0700);
+        s.setVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+
+        if (!readOnly) {
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            QVERIFY2(shows(QStringLiteral("GNOME"), test::expectedScreen(kScreen, picture, false)),
+                     "the screen does not show it");
+            QCOMPARE(zentora::wallpaper::readLastWallpaper(lastFile),
+                     std::optional<zentora::wallpaper::LastWallpaper>(
+                         {file, zentora::store::Placement::Centred}));
+            return;
+        }
+        QVERIFY2(run.exitCode == 1, run.exitCode < 0 ? "the program hung" : run.err.constData());
+        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(run.err.contains(QStringLiteral("壁紙の変更に失敗しました。").toUtf8())
+                     && run.err.contains("gnome: ") && run.err.contains("did not keep it"),
+                 run.err.constData());
+        QVERIFY2(sameScreen, "the screen changed");
+        QCOMPARE(pixmapAfter, pixmap);
+        QCOMPARE(zentora::wallpaper::readLastWallpaper(lastFile), last);
     }
 };
 
