@@ -40,6 +40,10 @@ private:
 
 namespace {
 
+// Every window (and each one re-created for a new stacking hint) waits for the
+// manager to map it; on a loaded machine that can take well over Qt's default.
+constexpr int kManagerMs = 30000;
+
 xcb_atom_t atom(xcb_connection_t *c, const char *name)
 {
     xcb_intern_atom_reply_t *r
@@ -60,7 +64,7 @@ void TestStayOnTopX11::initTestCase()
     QWidget probe;
     probe.resize(100, 50);
     probe.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&probe, 30000));
+    QVERIFY(QTest::qWaitForWindowExposed(&probe, kManagerMs));
 }
 
 bool TestStayOnTopX11::hasAboveState(QWidget *window)
@@ -99,7 +103,7 @@ void TestStayOnTopX11::toggle()
     window.move(130, 150);
     if (shown) {
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kManagerMs));
     }
 
     desktop::setStaysOnTop(&window, true);
@@ -107,8 +111,8 @@ void TestStayOnTopX11::toggle()
     QCOMPARE(window.isVisible(), shown);
     QCOMPARE(window.windowTitle(), QStringLiteral("Zentora"));
     if (shown) {
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(hasAboveState(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kManagerMs));
+        QTRY_VERIFY_WITH_TIMEOUT(hasAboveState(&window), kManagerMs);
         QCOMPARE(window.pos(), QPoint(130, 150));
         QCOMPARE(window.size(), QSize(240, 180));
     }
@@ -117,13 +121,13 @@ void TestStayOnTopX11::toggle()
     QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QCOMPARE(window.isVisible(), shown);
     if (shown) {
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(!hasAboveState(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kManagerMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!hasAboveState(&window), kManagerMs);
         QCOMPARE(window.pos(), QPoint(130, 150));
     } else {
         // Shown later, it comes up where it was put, in normal stacking.
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kManagerMs));
         QVERIFY(!hasAboveState(&window));
         QCOMPARE(window.pos(), QPoint(130, 150));
     }
@@ -135,15 +139,15 @@ void TestStayOnTopX11::askingTwiceChangesNothing()
     window.resize(200, 100);
     window.move(60, 70);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kManagerMs));
 
     desktop::setStaysOnTop(&window, true);
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kManagerMs));
     const WId native = window.winId();
     desktop::setStaysOnTop(&window, true); // already on top: the window is not re-created
     QCOMPARE(window.winId(), native);
     QVERIFY(window.isVisible());
-    QTRY_VERIFY(hasAboveState(&window));
+    QTRY_VERIFY_WITH_TIMEOUT(hasAboveState(&window), kManagerMs);
     QCOMPARE(window.pos(), QPoint(60, 70));
 }
 
