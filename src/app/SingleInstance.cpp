@@ -200,6 +200,21 @@ std::optional<QString> tokenOfRequest(const QByteArray &line)
     return token;
 }
 
+// A full queue is a copy that has not caught up yet, maybe just back from a
+// hang: it is tried again until the answer's time is up, so a copy that
+// drains its queue in time still hears the request.
+int connectWithin(int fd, const sockaddr_un &addr, const QElapsedTimer &timer, int ms)
+{
+    for (;;) {
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EAGAIN || timer.elapsed() >= ms)
+            return error;
+        QThread::msleep(10);
+    }
+}
+
 } // namespace
 
 SingleInstance::Outcome SingleInstance::askRunningCopy(const QString &token, bool *refused) const
@@ -211,14 +226,16 @@ SingleInstance::Outcome SingleInstance::askRunningCopy(const QString &token, boo
     Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (s.fd < 0)
         return Outcome::Unavailable;
-    if (::connect(s.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    QElapsedTimer timer;
+    timer.start();
+    if (const int error = connectWithin(s.fd, addr, timer, m_answerTimeoutMs); error != 0) {
         // No socket, or one no copy listens on any more: there is no copy.
-        // A full queue (EAGAIN) is a copy that is alive but does not keep up.
-        if (errno == ENOENT || errno == ECONNREFUSED) {
-            *refused = errno == ECONNREFUSED;
+        // A queue still full (EAGAIN) is a copy that is alive but does not keep up.
+        if (error == ENOENT || error == ECONNREFUSED) {
+            *refused = error == ECONNREFUSED;
             return Outcome::First;
         }
-        return errno == EAGAIN ? Outcome::NoAnswer : Outcome::Unavailable;
+        return error == EAGAIN ? Outcome::NoAnswer : Outcome::Unavailable;
     }
     if (!peerIsUs(s.fd))
         return Outcome::Unavailable;
@@ -228,8 +245,6 @@ SingleInstance::Outcome SingleInstance::askRunningCopy(const QString &token, boo
         return Outcome::NoAnswer;
     // The running copy says it has heard; one that does not in time hangs.
     QByteArray answer;
-    QElapsedTimer timer;
-    timer.start();
     while (answer.size() < qsizetype(sizeof kAnswer - 1)) {
         if (!waitReadable(s.fd, m_answerTimeoutMs - int(timer.elapsed())))
             return Outcome::NoAnswer;
