@@ -19,9 +19,12 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "Cp932.h"
+
 #include <iconv.h>
 
 using namespace zentora::store;
+using zentora::test::Cp932;
 
 namespace {
 
@@ -65,22 +68,6 @@ const char *const kDeviations[DeviationCount] = {
     "a file that shows no sign of Windows takes new text as UTF-8",
 };
 
-QByteArray Cp932(const QString &text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    QByteArray out(utf8.size() * 2 + 4, Qt::Uninitialized);
-    char *in = const_cast<char *>(utf8.constData());
-    char *to = out.data();
-    size_t inLeft = size_t(utf8.size());
-    size_t outLeft = size_t(out.size());
-    const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
-    iconv_close(cd);
-    if (done == size_t(-1))
-        qFatal("no code page 932 form for %s", qPrintable(text));
-    out.truncate(out.size() - qsizetype(outLeft));
-    return out;
-}
 
 QString FromCp932(const QByteArray &bytes)
 {
