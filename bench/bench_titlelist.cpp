@@ -10,7 +10,7 @@
 
 #include "store/Catalogue.h"
 #include "store/EntryLine.h"
-#include "ui/FileChecks.h"
+#include "store/FileSearch.h"
 #include "ui/TitleList.h"
 
 #include <QApplication>
@@ -217,7 +217,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < std::max(1, rounds / 3); ++r) {
         QElapsedTimer t;
         t.start();
-        const ui::MissingPaths m = ui::findMissing(catalogue.paths(), stop);
+        const store::MissingPaths m = store::findMissing(catalogue.paths(), stop);
         times.push_back(double(t.nsecsElapsed()) / 1e6);
         missing = m.size();
     }
@@ -231,7 +231,7 @@ int main(int argc, char **argv)
     shown.resize(400, 300);
     shown.show();
     settle();
-    const ui::MissingPaths all = ui::findMissing(catalogue.paths(), stop);
+    const store::MissingPaths all = store::findMissing(catalogue.paths(), stop);
     std::vector<double> takeIn;
     for (int r = 0; r < std::max(1, rounds / 3); ++r) {
         model.setMissingFiles({});

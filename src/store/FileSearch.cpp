@@ -1,5 +1,7 @@
 #include "store/FileSearch.h"
 
+#include "store/EntryLine.h"
+
 #include <QDirIterator>
 #include <QFile>
 
@@ -33,15 +35,15 @@ int sharedPathTail(const QString &oldPath, const QString &candidate)
     return sharedTail(components(oldPath), components(candidate));
 }
 
-QSet<QString> missingFiles(const PathSnapshot &paths)
+MissingPaths findMissing(const PathSnapshot &paths, const std::atomic_bool &stop)
 {
-    QSet<QString> missing;
-    for (int i = 0; i < paths.size(); ++i) {
+    QList<quint64> hashes;
+    for (int i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
         const QString path = paths.path(i);
         if (!fileIsThere(path))
-            missing.insert(path);
+            hashes.append(MissingPaths::hashOf(path));
     }
-    return missing;
+    return MissingPaths::fromHashes(std::move(hashes));
 }
 
 bool fileIsThere(const QString &path)
@@ -74,20 +76,51 @@ QHash<QString, QStringList> findFilesByName(const QString &folder, const QSet<QS
     return found;
 }
 
-std::optional<QString> bestRelinkTarget(const QString &oldPath, QStringList candidates)
+RelinkPlan planRelinks(const QStringList &missing, const QHash<QString, QStringList> &found,
+                       const std::function<bool(const QString &path)> &registered)
 {
-    if (candidates.isEmpty())
-        return std::nullopt;
-    const QStringList old = components(oldPath);
-    std::sort(candidates.begin(), candidates.end());
-    std::stable_sort(candidates.begin(), candidates.end(), [&](const QString &a, const QString &b) {
-        const int ta = sharedTail(old, components(a));
-        const int tb = sharedTail(old, components(b));
-        if (ta != tb)
-            return ta > tb;
-        return a.size() < b.size();
+    // Every pairing of a missing path with a found file of its name, the
+    // closest fits first: an entry whose old folders match a file takes it
+    // before one that merely shares the name, whatever their order.
+    struct Pairing {
+        qsizetype entry; // in `missing`
+        QString file;
+        int fit;
+    };
+    QList<Pairing> pairings;
+    QSet<QString> seen;
+    for (qsizetype i = 0; i < missing.size(); ++i) {
+        const QString &old = missing[i];
+        if (seen.contains(old))
+            continue; // the same file in several entries: the first has it
+        seen.insert(old);
+        for (const QString &file : found.value(storedFileName(old).toLower())) {
+            if (isStorablePath(file) && !registered(file))
+                pairings.append({i, file, sharedPathTail(old, file)});
+        }
+    }
+    std::stable_sort(pairings.begin(), pairings.end(), [](const Pairing &a, const Pairing &b) {
+        if (a.fit != b.fit)
+            return a.fit > b.fit;
+        if (a.entry != b.entry)
+            return a.entry < b.entry;
+        if (a.file.size() != b.file.size())
+            return a.file.size() < b.file.size();
+        return a.file < b.file;
     });
-    return candidates.first();
+
+    RelinkPlan plan;
+    QSet<qsizetype> served;
+    QSet<QString> taken;
+    for (const Pairing &p : pairings) {
+        if (served.contains(p.entry) || taken.contains(p.file))
+            continue;
+        served.insert(p.entry);
+        taken.insert(p.file);
+        plan.moves.append({missing[p.entry], p.file});
+    }
+    plan.stillMissing = int(missing.size() - plan.moves.size());
+    return plan;
 }
 
 } // namespace zentora::store

@@ -1,20 +1,24 @@
 #pragma once
 
 #include "store/Catalogue.h"
+#include "store/MissingPaths.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-#include <optional>
+#include <functional>
+#include <utility>
 
 namespace zentora::store {
 
-// The entries' files that are not there: their paths. Stats every file, so
-// it is meant for a thread of its own.
-QSet<QString> missingFiles(const PathSnapshot &paths);
+// The files of a snapshot that are not there. Stats every one, so it is
+// meant for a thread of its own; returns early (with what it has) when
+// `stop` is set.
+[[nodiscard]] MissingPaths findMissing(const PathSnapshot &paths, const std::atomic_bool &stop);
 
 // Whether an entry's file is there: a regular file (a folder or a device of
 // that name is no picture). One stat.
@@ -36,9 +40,17 @@ QHash<QString, QStringList> findFilesByName(const QString &folder, const QSet<QS
 // "/home/u/pics/umi.bmp" share 2): how well a found file fits an old path.
 int sharedPathTail(const QString &oldPath, const QString &candidate);
 
-// Of the files found under an entry's file name, the one whose folders match
-// the old path's best, compared from the file backwards, letter case aside;
-// among equals the shortest path, then the first in order.
-std::optional<QString> bestRelinkTarget(const QString &oldPath, QStringList candidates);
+// Which missing entry takes which found file of its name: the closest fits
+// of old folders to found ones first (sharedPathTail), then the earlier
+// entry, the shorter path, the first in order; never a file that is
+// registered already or that another entry took. `missing` holds one path
+// per entry; of entries that share a path only the first is moved.
+struct RelinkPlan {
+    QList<std::pair<QString, QString>> moves; // old path, new path
+    int stillMissing = 0; // entries left without a file
+};
+[[nodiscard]] RelinkPlan planRelinks(const QStringList &missing,
+                                     const QHash<QString, QStringList> &found,
+                                     const std::function<bool(const QString &path)> &registered);
 
 } // namespace zentora::store

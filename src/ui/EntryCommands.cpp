@@ -3,6 +3,7 @@
 #include "desktop/Prompts.h"
 #include "desktop/wallpaper/WallpaperSetter.h"
 #include "store/EntryLine.h"
+#include "store/FileSearch.h"
 #include "ui/ApplyEntry.h"
 #include "ui/Logging.h"
 #include "ui/Messages.h"
@@ -299,9 +300,10 @@ void EntryCommands::relinkFromFolder()
         m_prompts.message(noneMissing, MessageStyle::ExclamationOk, kConfirm);
         return;
     }
-    const RelinkPlan plan = planRelinks(found->missing, found->found, [this](const QString &path) {
-        return m_catalogue.indexOfPath(path).has_value();
-    });
+    const store::RelinkPlan plan
+        = store::planRelinks(found->missing, found->found, [this](const QString &path) {
+              return m_catalogue.indexOfPath(path).has_value();
+          });
     // By path: the catalogue may have changed while the folder was walked.
     QList<std::pair<int, QString>> relinks;
     for (const auto &[old, to] : plan.moves) {

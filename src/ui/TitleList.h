@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/Catalogue.h"
-#include "ui/FileChecks.h"
+#include "store/MissingPaths.h"
 #include "ui/TitleSearch.h"
 #include "ui/TypeAhead.h"
 
@@ -43,8 +43,11 @@ public:
 
     // The entries whose files were found missing, by their paths; none until
     // the first check is done.
-    void setMissingFiles(const MissingPaths &missing);
-    [[nodiscard]] const std::optional<MissingPaths> &missingFiles() const { return m_missing; }
+    void setMissingFiles(const store::MissingPaths &missing);
+    [[nodiscard]] const std::optional<store::MissingPaths> &missingFiles() const
+    {
+        return m_missing;
+    }
     [[nodiscard]] bool isMissing(int row) const;
     // The wallpaper the program set last: an entry's path, an empty path for
     // "(壁紙なし)", none when it is not known.
@@ -61,7 +64,7 @@ public:
     // Folds the starts of every title while the event loop is idle, unless
     // they are kept already; a change meanwhile starts it again.
     void prepareSearch();
-    [[nodiscard]] bool isSearchPrepared() const { return searchStartsKept(); }
+    [[nodiscard]] bool isSearchPrepared() const;
 
 signals:
     // After every change of the catalogue's entries, once the rows show it.
@@ -69,7 +72,6 @@ signals:
 
 private:
     void marksChanged(const QList<int> &roles);
-    [[nodiscard]] bool searchStartsKept() const;
     // The starts, from the fold when there is one (waiting for it), else
     // folded here.
     void keepSearchStarts() const;
@@ -91,7 +93,7 @@ private:
     store::Catalogue &m_catalogue;
     int m_noWallpaperRow = 0; // also: how many entries sort before it
     bool m_changeBeforeIt = false; // the entry being added or removed
-    std::optional<MissingPaths> m_missing;
+    std::optional<store::MissingPaths> m_missing;
     std::optional<QString> m_current;
     // Each row's title folded for finding, its first units (0 after its
     // end); kept through insertions, removals and edits.

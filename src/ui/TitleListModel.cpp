@@ -35,7 +35,7 @@ int TitleListModel::rowCount(const QModelIndex &parent) const
 
 std::optional<int> TitleListModel::entryAt(int row) const
 {
-    if (row < 0 || row > m_catalogue.size() || row == m_noWallpaperRow)
+    if (row < 0 || row > m_catalogue.size() || isNoWallpaper(row))
         return std::nullopt;
     return row < m_noWallpaperRow ? row : row - 1;
 }
@@ -98,7 +98,7 @@ bool TitleListModel::isCurrent(int row) const
         return false;
     const std::optional<int> entry = entryAt(row);
     if (!entry)
-        return row == m_noWallpaperRow && m_current->isEmpty();
+        return isNoWallpaper(row) && m_current->isEmpty();
     return !m_current->isEmpty() && m_catalogue.entry(*entry).path == *m_current;
 }
 
@@ -110,7 +110,7 @@ void TitleListModel::marksChanged(const QList<int> &roles)
         emit dataChanged(index(0), index(rowCount() - 1), roles);
 }
 
-void TitleListModel::setMissingFiles(const MissingPaths &missing)
+void TitleListModel::setMissingFiles(const store::MissingPaths &missing)
 {
     if (m_missing == missing)
         return;
@@ -126,14 +126,14 @@ void TitleListModel::setCurrentWallpaper(const std::optional<QString> &path)
     marksChanged({CurrentWallpaperRole, Qt::DecorationRole, Qt::AccessibleDescriptionRole});
 }
 
-bool TitleListModel::searchStartsKept() const
+bool TitleListModel::isSearchPrepared() const
 {
     return !m_searchStarts.empty() && m_searchStarts.size() == size_t(rowCount());
 }
 
 void TitleListModel::prepareSearch()
 {
-    if (searchStartsKept() || m_fold)
+    if (isSearchPrepared() || m_fold)
         return;
     m_fold
         = std::make_unique<SearchStartsFold>([this](int row) { return titleAt(row); }, rowCount());
@@ -161,9 +161,9 @@ void TitleListModel::takeFold() const
 
 void TitleListModel::keepSearchStarts() const
 {
-    if (!searchStartsKept())
+    if (!isSearchPrepared())
         takeFold();
-    if (searchStartsKept())
+    if (isSearchPrepared())
         return;
     const int rows = rowCount();
     m_searchStarts.resize(size_t(rows));
@@ -218,7 +218,7 @@ void TitleListModel::beginInsertEntry(int index, const QString &title)
     const int row = m_changeBeforeIt ? index : index + 1;
     // The kept starts follow a row in or out: folding them all again would
     // hold up the next key at a large catalogue.
-    m_changingRow = searchStartsKept() ? row : -1;
+    m_changingRow = isSearchPrepared() ? row : -1;
     if (m_changingRow >= 0)
         m_changingStart = searchStartOf(title);
     beginInsertRows({}, row, row);
@@ -242,7 +242,7 @@ void TitleListModel::beginRemoveEntry(int index)
     dropFold();
     m_changeBeforeIt = index < m_noWallpaperRow;
     const int row = rowOf(index);
-    m_changingRow = searchStartsKept() ? row : -1;
+    m_changingRow = isSearchPrepared() ? row : -1;
     beginRemoveRows({}, row, row);
 }
 
@@ -266,7 +266,7 @@ void TitleListModel::entryChanged(int index)
         dropFold();
         refoldIfDropped();
     }
-    if (searchStartsKept())
+    if (isSearchPrepared())
         m_searchStarts[size_t(row)] = searchStartOf(titleAt(row));
     emit dataChanged(this->index(row), this->index(row));
     emit entriesChanged();

@@ -9,6 +9,11 @@
 
 using namespace zentora::store;
 
+using Found = QHash<QString, QStringList>;
+using Moves = QList<std::pair<QString, QString>>;
+Q_DECLARE_METATYPE(Found)
+Q_DECLARE_METATYPE(Moves)
+
 class TestFileSearch : public QObject {
     Q_OBJECT
 
@@ -29,8 +34,8 @@ private slots:
     void missingFiles();
     void findsByNameInAnyLetterCase();
     void walkEndsWhenAsked();
-    void bestTarget_data();
-    void bestTarget();
+    void relinkPlan_data();
+    void relinkPlan();
     void relinksAWindowsCatalogueInOneWrite();
 };
 
@@ -47,8 +52,12 @@ void TestFileSearch::missingFiles()
                     .constData());
     }
     const Catalogue c = Catalogue::open(ini).catalogue;
-    QCOMPARE(zentora::store::missingFiles(c.paths()),
-             (QSet<QString>{"c:\\windows\\umi.bmp", m_dir.filePath("pics/folder.bmp")}));
+    const std::atomic_bool go{false};
+    QCOMPARE(findMissing(c.paths(), go),
+             MissingPaths::of({"c:\\windows\\umi.bmp", m_dir.filePath("pics/folder.bmp")}));
+    // Told to stop (the window closed), it stats nothing more.
+    const std::atomic_bool stop{true};
+    QVERIFY(findMissing(c.paths(), stop).isEmpty());
 }
 
 void TestFileSearch::findsByNameInAnyLetterCase()
@@ -80,29 +89,60 @@ void TestFileSearch::walkEndsWhenAsked()
     QCOMPARE(findFilesByName(m_dir.filePath("stop"), {"umi.bmp"}, &go).value("umi.bmp").size(), 2);
 }
 
-void TestFileSearch::bestTarget_data()
+void TestFileSearch::relinkPlan_data()
 {
-    QTest::addColumn<QString>("old");
-    QTest::addColumn<QStringList>("candidates");
-    QTest::addColumn<QString>("best");
-    QTest::newRow("one candidate")
-        << "c:\\pics\\umi.bmp" << QStringList{"/h/x/UMI.bmp"} << "/h/x/UMI.bmp";
+    QTest::addColumn<QStringList>("missing");
+    QTest::addColumn<Found>("found");
+    QTest::addColumn<QStringList>("registered");
+    QTest::addColumn<Moves>("moves");
+    QTest::addColumn<int>("stillMissing");
+
+    QTest::newRow("a name found once")
+        << QStringList{"c:\\windows\\umi.bmp"} << Found{{"umi.bmp", {"/h/p/Umi.BMP"}}}
+        << QStringList() << Moves{{"c:\\windows\\umi.bmp", "/h/p/Umi.BMP"}} << 0;
+    QTest::newRow("nothing of that name")
+        << QStringList{"c:\\windows\\umi.bmp"} << Found{{"yama.bmp", {"/h/yama.bmp"}}}
+        << QStringList() << Moves() << 1;
+    QTest::newRow("nothing found at all")
+        << QStringList{"c:\\pics\\umi.bmp"} << Found() << QStringList() << Moves() << 1;
+    QTest::newRow("a registered file is not taken again")
+        << QStringList{"c:\\windows\\umi.bmp"} << Found{{"umi.bmp", {"/h/umi.bmp"}}}
+        << QStringList{"/h/umi.bmp"} << Moves() << 1;
     QTest::newRow("folder names decide, case aside")
-        << "c:\\pics\\SUMMER\\umi.bmp"
-        << QStringList{"/h/pics/winter/umi.bmp", "/h/pics/Summer/Umi.bmp"}
-        << "/h/pics/Summer/Umi.bmp";
+        << QStringList{"c:\\pics\\SUMMER\\umi.bmp"}
+        << Found{{"umi.bmp", {"/h/pics/winter/umi.bmp", "/h/pics/Summer/Umi.bmp"}}} << QStringList()
+        << Moves{{"c:\\pics\\SUMMER\\umi.bmp", "/h/pics/Summer/Umi.bmp"}} << 0;
     QTest::newRow("then the shorter path")
-        << "c:\\umi.bmp" << QStringList{"/h/a/b/umi.bmp", "/h/a/umi.bmp"} << "/h/a/umi.bmp";
+        << QStringList{"c:\\umi.bmp"} << Found{{"umi.bmp", {"/h/a/b/umi.bmp", "/h/a/umi.bmp"}}}
+        << QStringList() << Moves{{"c:\\umi.bmp", "/h/a/umi.bmp"}} << 0;
     QTest::newRow("then the first in order")
-        << "c:\\umi.bmp" << QStringList{"/h/b/umi.bmp", "/h/a/umi.bmp"} << "/h/a/umi.bmp";
+        << QStringList{"c:\\umi.bmp"} << Found{{"umi.bmp", {"/h/b/umi.bmp", "/h/a/umi.bmp"}}}
+        << QStringList() << Moves{{"c:\\umi.bmp", "/h/a/umi.bmp"}} << 0;
+    QTest::newRow("the closer folder wins, whichever entry comes first")
+        << QStringList{"c:\\umi.bmp", "c:\\sea\\umi.bmp"}
+        << Found{{"umi.bmp", {"/h/sea/umi.bmp", "/h/a/b/umi.bmp"}}} << QStringList()
+        << Moves{{"c:\\sea\\umi.bmp", "/h/sea/umi.bmp"}, {"c:\\umi.bmp", "/h/a/b/umi.bmp"}} << 0;
+    QTest::newRow("one file for two entries: the closer takes it")
+        << QStringList{"c:\\a\\umi.bmp", "c:\\b\\umi.bmp"} << Found{{"umi.bmp", {"/h/B/UMI.bmp"}}}
+        << QStringList() << Moves{{"c:\\b\\umi.bmp", "/h/B/UMI.bmp"}} << 1;
+    QTest::newRow("entries sharing a path: the first moves")
+        << QStringList{"c:\\umi.bmp", "c:\\umi.bmp"}
+        << Found{{"umi.bmp", {"/h/umi.bmp", "/h/x/umi.bmp"}}} << QStringList()
+        << Moves{{"c:\\umi.bmp", "/h/umi.bmp"}} << 1;
+    QTest::newRow("a name the settings line cannot hold")
+        << QStringList{"c:\\umi.bmp"} << Found{{"umi.bmp", {"/h/a\nb/umi.bmp"}}} << QStringList()
+        << Moves() << 1;
 }
 
-void TestFileSearch::bestTarget()
+void TestFileSearch::relinkPlan()
 {
-    QFETCH(QString, old);
-    QFETCH(QStringList, candidates);
-    QTEST(bestRelinkTarget(old, candidates).value_or(QString()), "best");
-    QVERIFY(!bestRelinkTarget(old, {}));
+    QFETCH(QStringList, missing);
+    QFETCH(Found, found);
+    QFETCH(QStringList, registered);
+    const RelinkPlan plan = planRelinks(
+        missing, found, [&](const QString &path) { return registered.contains(path); });
+    QTEST(plan.moves, "moves");
+    QTEST(plan.stillMissing, "stillMissing");
 }
 
 void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
@@ -122,17 +162,19 @@ void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
     const QString newYama = make("moved/pics/yama.bmp");
     Catalogue c = Catalogue::open(ini).catalogue;
 
-    QList<std::pair<int, QString>> changes;
+    QStringList missing;
     QSet<QString> names;
-    for (int i = 0; i < c.size(); ++i)
-        names.insert(storedFileName(c.entry(i).path).toLower());
-    const QHash<QString, QStringList> found = findFilesByName(m_dir.filePath("moved"), names);
     for (int i = 0; i < c.size(); ++i) {
-        const Entry e = c.entry(i);
-        if (const std::optional<QString> to
-            = bestRelinkTarget(e.path, found.value(storedFileName(e.path).toLower())))
-            changes.append({i, *to});
+        missing.append(c.entry(i).path);
+        names.insert(storedFileName(c.entry(i).path).toLower());
     }
+    const QHash<QString, QStringList> found = findFilesByName(m_dir.filePath("moved"), names);
+    const RelinkPlan plan = planRelinks(
+        missing, found, [&](const QString &path) { return c.indexOfPath(path).has_value(); });
+    QCOMPARE(plan.stillMissing, 1);
+    QList<std::pair<int, QString>> changes;
+    for (const auto &[old, to] : plan.moves)
+        changes.append({*c.indexOfPath(old), to});
     QCOMPARE(changes.size(), 2);
     QVERIFY(c.relink(changes));
 
@@ -150,7 +192,8 @@ void TestFileSearch::relinksAWindowsCatalogueInOneWrite()
     QCOMPARE(c.entry(*c.indexOfTitle("海")).path, newUmi);
     QCOMPARE(c.entry(*c.indexOfTitle("海")).comment, QString("夏"));
     QCOMPARE(c.entry(*c.indexOfTitle("Yama")).path, newYama);
-    QCOMPARE(zentora::store::missingFiles(c.paths()), QSet<QString>{"c:\\windows\\gone.bmp"});
+    const std::atomic_bool go{false};
+    QCOMPARE(findMissing(c.paths(), go), MissingPaths::of({"c:\\windows\\gone.bmp"}));
 }
 
 QTEST_GUILESS_MAIN(TestFileSearch)

@@ -5,7 +5,7 @@
 
 #include "Require.h"
 #include "store/Catalogue.h"
-#include "ui/FileChecks.h"
+#include "store/MissingPaths.h"
 #include "ui/TitleList.h"
 
 #include <QApplication>
@@ -327,8 +327,8 @@ void TestTitleList::marksInTheModel()
     // Rows: (壁紙なし), Alpha, Beta, Gamma. Nothing is known at first.
     QCOMPARE(model.index(2).data(TitleListModel::MissingFileRole).toBool(), false);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    const ui::MissingPaths missing
-        = ui::MissingPaths::of({titles.pathOf(1), QStringLiteral("/elsewhere.bmp")});
+    const store::MissingPaths missing
+        = store::MissingPaths::of({titles.pathOf(1), QStringLiteral("/elsewhere.bmp")});
     model.setMissingFiles(missing);
     QCOMPARE(changed.size(), 1);
     QCOMPARE(model.index(2).data(TitleListModel::MissingFileRole).toBool(), true);
@@ -404,7 +404,7 @@ void TestTitleList::marksAsDrawn()
     font.setPixelSize(24);
     list.view.setFont(font);
     QVERIFY(QTest::qWaitForWindowExposed(&list.view));
-    list.model.setMissingFiles(ui::MissingPaths::of({list.titles.pathOf(1)}));
+    list.model.setMissingFiles(store::MissingPaths::of({list.titles.pathOf(1)}));
     list.model.setCurrentWallpaper(list.titles.pathOf(2));
 
     const QImage image = list.view.viewport()->grab().toImage();
@@ -463,7 +463,7 @@ void TestTitleList::marksRepaintTheRowsShown()
     for (int i = 0; i < many.size(); ++i)
         paths << list.titles.pathOf(i);
     PaintWatch watch(list.view.viewport());
-    list.model.setMissingFiles(ui::MissingPaths::of(paths));
+    list.model.setMissingFiles(store::MissingPaths::of(paths));
     QTRY_VERIFY(watch.painted.contains(shownRow));
     QVERIFY(
         list.model.index(list.rowOf("title 001")).data(TitleListModel::MissingFileRole).toBool());
