@@ -10,6 +10,8 @@
 #include "store/TextCodec.h"
 #include "store/TextFit.h"
 
+#include "WholeFileReads.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -20,8 +22,16 @@
 #include <unistd.h>
 
 using namespace zentora::store;
+using zentora::storetest::decodeSettingsBytes;
+using zentora::storetest::readKeyedEntry;
 
 namespace {
+
+// A key read as the program reads its keys.
+std::optional<QString> lookUp(const TextFile &file, const QString &section, const QString &key)
+{
+    return findProfileValue(profileSectionValues(file, section), key);
+}
 
 void Require(bool ok, const char *what)
 {
@@ -70,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         section = section.mid(1, section.size() - 2);
     const QString key = pick(1, QStringLiteral("Width"));
     const QString value = pick(2, QStringLiteral("v"));
-    const std::optional<QString> before = lookUpProfileValue(file, section, key);
+    const std::optional<QString> before = lookUp(file, section, key);
 
     // A UTF-16 file that ends in half a character takes no text at its end:
     // the catalogue refuses to write there, and so the check leaves it out.
@@ -81,14 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!edit.needsUtf8) {
             const QByteArray changed = applySplices(bytes, edit.splices);
             const TextFile reread(changed);
-            Require(lookUpProfileValue(reread, section, key) == ExpectedRead(value),
+            Require(lookUp(reread, section, key) == ExpectedRead(value),
                     "written value reads back");
-            Require(lookUpProfileValue(reread, QStringLiteral("zentora-other"), QStringLiteral("k"))
-                        == lookUpProfileValue(file, QStringLiteral("zentora-other"),
-                                              QStringLiteral("k")),
+            Require(lookUp(reread, QStringLiteral("zentora-other"), QStringLiteral("k"))
+                        == lookUp(file, QStringLiteral("zentora-other"), QStringLiteral("k")),
                     "other sections untouched");
-            const ProfileEdit removal = profileRemoveKey(reread, section, key);
-            Require(!removal.splices.empty(), "written key can be removed");
         }
     }
     (void)before;

@@ -177,17 +177,10 @@ std::optional<int> Catalogue::indexOfTitle(const QString &title) const
 
 bool Catalogue::titleTakenByOther(const QString &title, std::optional<int> self) const
 {
+    // Once `self` has another title, every entry of this one is another's.
     if (self && this->title(*self) == title)
         return false;
-    for (int at = m_index->lowerBound(title); at < size() && this->title(at) == title; ++at)
-        if (!self || at != *self)
-            return true;
-    return false;
-}
-
-int Catalogue::insertionIndex(const QString &title) const
-{
-    return m_index->upperBound(title);
+    return indexOfTitle(title).has_value();
 }
 
 int Catalogue::lowerBound(const QString &title) const

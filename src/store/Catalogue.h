@@ -98,9 +98,7 @@ public:
     // Another entry than `self` already has this title (an entry keeping its
     // own title is not in the way of itself).
     bool titleTakenByOther(const QString &title, std::optional<int> self) const;
-    // Where an entry of this title goes in the list: after the entries of
-    // the same title. lowerBound: the first entry not before it.
-    int insertionIndex(const QString &title) const;
+    // The first entry not before this title in the list.
     int lowerBound(const QString &title) const;
 
     ChangeResult add(const QString &path, const EntryDraft &draft,

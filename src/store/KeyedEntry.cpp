@@ -362,11 +362,4 @@ KeyedEntry KeyedEntryReader::finish()
     return m_entry;
 }
 
-KeyedEntry readKeyedEntry(QByteArrayView file, const QString &path)
-{
-    KeyedEntryReader reader(path);
-    reader.feed(file);
-    return reader.finish();
-}
-
 } // namespace zentora::store

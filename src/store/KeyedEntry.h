@@ -23,14 +23,12 @@ struct [[nodiscard]] KeyedEntry {
     std::optional<Placement> placement() const { return placementFromDigit(position); }
 };
 
-// The entry of `path` in a settings file's bytes. Only the file's headers and
-// the lines that hold the key's bytes are looked at, so a catalogue of any
-// size costs one pass at memory speed. A line whose fourth field names
-// another file (one that differs only in letter case) is that file's entry.
-KeyedEntry readKeyedEntry(QByteArrayView file, const QString &path);
-
-// The same read over a file fed in pieces as they are read, so that a large
-// file is never held whole: only the line a piece cuts waits for its rest.
+// Reads the entry of `path` from a settings file fed in pieces as they are
+// read, so that a large file is never held whole: only the line a piece cuts
+// waits for its rest. Only the file's headers and the lines that hold the
+// key's bytes are looked at, so a catalogue of any size costs one pass at
+// memory speed. A line whose fourth field names another file (one that
+// differs only in letter case) is that file's entry.
 class KeyedEntryReader final {
 public:
     explicit KeyedEntryReader(const QString &path);

@@ -224,11 +224,10 @@ QList<ProfileValue> profileSectionValues(const TextFile &file, const QString &se
     return reader.values();
 }
 
-std::optional<QString> lookUpProfileValue(const TextFile &file, const QString &section,
-                                          const QString &key)
+std::optional<QString> findProfileValue(const QList<ProfileValue> &values, QStringView key)
 {
     const QStringView want = trimProfileBlanks(key);
-    for (const ProfileValue &v : profileSectionValues(file, section))
+    for (const ProfileValue &v : values)
         if (profileNamesEqual(v.name, want))
             return v.value;
     return std::nullopt;
@@ -351,20 +350,6 @@ ProfileEdit profileSetValues(const TextFile &file, const QString &section,
     // of its own.
     const QByteArray before = scan.lastLineLacksEol ? eol : QByteArray();
     edit.splices.push_back(Splice{end, end, before + *header + eol + added});
-    return edit;
-}
-
-ProfileEdit profileRemoveKey(const TextFile &file, const QString &section, const QString &key)
-{
-    ProfileEdit edit;
-    const QStringView want = trimProfileBlanks(key);
-    const SectionScan scan = scanSection(file, section);
-    for (const SectionScan::Key &k : scan.keys) {
-        if (profileNamesEqual(k.name, want)) {
-            edit.splices.push_back(Splice{k.line.start, k.line.end(), {}});
-            break;
-        }
-    }
     return edit;
 }
 

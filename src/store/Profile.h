@@ -62,10 +62,9 @@ private:
 };
 
 QList<ProfileValue> profileSectionValues(const TextFile &file, const QString &section);
-// The value of the first `key` in `section`; nullopt when the section or the
-// key is missing.
-std::optional<QString> lookUpProfileValue(const TextFile &file, const QString &section,
-                                          const QString &key);
+// The value of `key` among a section's values, as a lookup of it answers;
+// nullopt when the key is missing.
+std::optional<QString> findProfileValue(const QList<ProfileValue> &values, QStringView key);
 
 // Why a name or value cannot be stored, or empty when it can: a line break
 // would tear the line, and "=" in a key or "[" before it would change what
@@ -85,8 +84,6 @@ struct ProfileEdit {
 // writes changed lines as UTF-8 (a file converted on the user's word).
 ProfileEdit profileSetValues(const TextFile &file, const QString &section,
                              const QList<ProfileValue> &values, bool forceUtf8 = false);
-// Removes the whole line of the first `key` in `section`; no splice when absent.
-ProfileEdit profileRemoveKey(const TextFile &file, const QString &section, const QString &key);
 
 // The splice that replaces everything after a line's first "=" (at code
 // unit `equals`) by `value`, in the file's encoding, keeping the key's bytes

@@ -13,23 +13,15 @@ constexpr int kBuffer = 254;
 
 using SystemKeys = QList<ProfileValue>;
 
-std::optional<QString> find(const SystemKeys &keys, const QString &key)
-{
-    for (const ProfileValue &e : keys)
-        if (profileNamesEqual(e.name, key))
-            return e.value;
-    return std::nullopt;
-}
-
 QString readText(const QString &key, const QString &defaultValue, const SystemKeys &keys)
 {
-    const std::optional<QString> found = find(keys, key);
+    const std::optional<QString> found = findProfileValue(keys, key);
     return withoutTrailingSpaces((found ? *found : defaultValue).left(kBuffer - 1));
 }
 
 int readInt(const QString &key, int defaultValue, const SystemKeys &keys)
 {
-    const std::optional<QString> found = find(keys, key);
+    const std::optional<QString> found = findProfileValue(keys, key);
     return found ? parseProfileInt(*found) : defaultValue;
 }
 

@@ -1,8 +1,5 @@
 #include "store/TextCodec.h"
 
-#include "store/LineEvidence.h"
-#include "store/TextFile.h"
-
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -224,23 +221,6 @@ std::optional<QByteArray> encodeLine(QStringView text, LineCodec codec)
     }
     }
     return std::nullopt;
-}
-
-QString decodeSettingsBytes(const QByteArray &data)
-{
-    // Line by line, each as the catalogue reads it.
-    const TextFile file(data);
-    QString out;
-    out.reserve(data.size());
-    file.forEachLine([&](const LineSpan &line) {
-        out += file.text(line);
-        if (line.eolSize > 0)
-            out += file.text(line.start + line.size, line.eolSize,
-                             file.encoding() == FileEncoding::Utf16 ? LineCodec::Utf16
-                                                                    : LineCodec::Utf8);
-        return true;
-    });
-    return out;
 }
 
 } // namespace zentora::store

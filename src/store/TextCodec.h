@@ -44,10 +44,4 @@ std::optional<QByteArray> encodeCp932(QStringView text);
 QString decodeLine(const char *data, qsizetype size, LineCodec codec);
 std::optional<QByteArray> encodeLine(QStringView text, LineCodec codec);
 
-// The whole file as text, without its byte-order mark: UTF-16 with its mark,
-// UTF-8 when it is so throughout and shows no sign of Windows (or is
-// marked), otherwise each line read as decideLegacyLine (LineEvidence.h)
-// decides: as TextFile reads it.
-QString decodeSettingsBytes(const QByteArray &data);
-
 } // namespace zentora::store

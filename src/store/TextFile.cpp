@@ -64,19 +64,6 @@ QString TextFile::text(qsizetype start, qsizetype size, LineCodec codec) const
     return decodeLine(m_bytes.constData() + start, size, codec);
 }
 
-std::optional<QByteArray> TextFile::encode(QStringView text) const
-{
-    switch (m_encoding) {
-    case FileEncoding::Utf8:
-        return encodeLine(text, LineCodec::Utf8);
-    case FileEncoding::Utf16:
-        return encodeLine(text, LineCodec::Utf16);
-    case FileEncoding::Legacy:
-        break;
-    }
-    return encodeLine(text, LineCodec::Cp932);
-}
-
 QByteArray TextFile::convertedToUtf8() const
 {
     if (m_encoding == FileEncoding::Utf8)

@@ -60,10 +60,6 @@ public:
     QString text(const LineSpan &line) const { return text(line.start, line.size, codecOf(line)); }
     QString text(qsizetype start, qsizetype size, LineCodec codec) const;
 
-    // Text as a line of this file: code page 932 in a legacy file, which
-    // cannot hold every character (nullopt then).
-    std::optional<QByteArray> encode(QStringView text) const;
-
     // The whole file as UTF-8, every line converted from what it is read as.
     // A line that is valid in no encoding keeps its bytes, and so does a
     // line that would then read otherwise: nothing is lost.

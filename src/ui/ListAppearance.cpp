@@ -77,8 +77,9 @@ void ListAppearance::apply(const store::StoredSettings &s)
 store::ListSettings ListAppearance::settings() const
 {
     store::ListSettings l;
-    l.widthTwips = layout::pixelsToTwips(m_list->width());
-    l.heightTwips = layout::pixelsToTwips(m_list->height());
+    const QSize size = layout::clientSizeTwips(m_list);
+    l.widthTwips = size.width();
+    l.heightTwips = size.height();
     const QFont f = m_list->font();
     l.fontName = f.family();
     l.fontSize = f.pointSizeF() > 0 ? f.pointSizeF() : f.pointSize();

@@ -130,8 +130,7 @@ QList<QObject *> MainWindow::designControls() const
 
 void MainWindow::applySettings(const store::StoredSettings &settings)
 {
-    m_list->resize(layout::twipsToPixels(settings.widthTwips),
-                   layout::twipsToPixels(settings.heightTwips));
+    layout::setClientSizeTwips(m_list, settings.widthTwips, settings.heightTwips);
     action(u"mnuSaveLocate")->setChecked(settings.optionSave);
     m_appearance.apply(settings);
 }

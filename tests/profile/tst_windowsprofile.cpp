@@ -21,9 +21,12 @@
 
 #include "Cp932.h"
 
+#include "WholeFileReads.h"
+
 #include <iconv.h>
 
 using namespace zentora::store;
+using zentora::storetest::readKeyedEntry;
 using zentora::test::Cp932;
 
 namespace {
@@ -67,7 +70,6 @@ const char *const kDeviations[DeviationCount] = {
     // program made: new text goes in as UTF-8, which Windows misreads.
     "a file that shows no sign of Windows takes new text as UTF-8",
 };
-
 
 QString FromCp932(const QByteArray &bytes)
 {

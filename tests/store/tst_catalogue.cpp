@@ -5,6 +5,7 @@
 #include "store/SafeFile.h"
 
 #include "SettingsFileFixture.h"
+#include "WholeFileReads.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 using namespace zentora::store;
+using zentora::storetest::readKeyedEntry;
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "store/TextCodec.h"
 
 #include "FileModel.h"
+#include "WholeFileReads.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,9 +3,12 @@
 // value, and the position digit the old program took from it.
 #include "store/KeyedEntry.h"
 
+#include "WholeFileReads.h"
+
 #include <QtTest>
 
 using namespace zentora::store;
+using zentora::storetest::readKeyedEntry;
 
 namespace {
 

@@ -22,6 +22,13 @@ QByteArray Cp932(std::initializer_list<QByteArray> parts)
     return out;
 }
 
+// A key read as the program reads its keys: the section's values, then the
+// key among them.
+std::optional<QString> lookUp(const TextFile &file, const QString &section, const QString &key)
+{
+    return findProfileValue(profileSectionValues(file, section), key);
+}
+
 } // namespace
 
 class TestProfile : public QObject {
@@ -52,7 +59,7 @@ private slots:
             for (const ProfileValue &e : all)
                 if (!fromPass && profileNamesEqual(e.name, key))
                     fromPass = e.value;
-            QCOMPARE(fromPass, lookUpProfileValue(file, QStringLiteral("System"), key));
+            QCOMPARE(fromPass, lookUp(file, QStringLiteral("System"), key));
         }
     }
 
@@ -179,8 +186,7 @@ void TestProfile::readText()
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, expected);
-    QCOMPARE(lookUpProfileValue(TextFile(file), section, key).value_or(QStringLiteral("<none>")),
-             expected);
+    QCOMPARE(lookUp(TextFile(file), section, key).value_or(QStringLiteral("<none>")), expected);
 }
 
 void TestProfile::readInt_data()
@@ -204,13 +210,12 @@ void TestProfile::readInt()
     QFETCH(QByteArray, value);
     QFETCH(int, expected);
     const TextFile file("[s]\r\nk=" + value + "\r\n");
-    QCOMPARE(parseProfileInt(lookUpProfileValue(file, "s", "k").value_or(QString())), expected);
+    QCOMPARE(parseProfileInt(lookUp(file, "s", "k").value_or(QString())), expected);
 }
 
 void TestProfile::write_data()
 {
     QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<bool>("remove");
     QTest::addColumn<QString>("section");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -218,78 +223,60 @@ void TestProfile::write_data()
 
     QTest::newRow("replace in place, everything else kept")
         << QByteArray("; note\r\n\r\n[System]\r\n  Width  =  10  \r\n\r\n[Other]\r\nx = 1\r\n")
-        << false << "System"
+        << "System"
         << "Width"
         << "20" << QByteArray("; note\r\n\r\n[System]\r\n  Width  =20\r\n\r\n[Other]\r\nx = 1\r\n");
     QTest::newRow("names matched in any case, file spelling kept")
-        << QByteArray("[SYSTEM]\r\nwidth=1\r\n") << false << "System"
+        << QByteArray("[SYSTEM]\r\nwidth=1\r\n") << "System"
         << "Width"
         << "2" << QByteArray("[SYSTEM]\r\nwidth=2\r\n");
-    QTest::newRow("first duplicate replaced") << QByteArray("[s]\r\nk=1\r\nk=2\r\n") << false << "s"
+    QTest::newRow("first duplicate replaced") << QByteArray("[s]\r\nk=1\r\nk=2\r\n") << "s"
                                               << "k"
                                               << "3" << QByteArray("[s]\r\nk=3\r\nk=2\r\n");
     QTest::newRow("added after the section's last filled line")
-        << QByteArray("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n") << false << "a"
+        << QByteArray("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n") << "a"
         << "z"
         << "3" << QByteArray("[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=2\r\n");
-    QTest::newRow("added to an empty section") << QByteArray("[a]\n\n[b]\n") << false << "a"
+    QTest::newRow("added to an empty section") << QByteArray("[a]\n\n[b]\n") << "a"
                                                << "k"
                                                << "v" << QByteArray("[a]\nk=v\n\n[b]\n");
-    QTest::newRow("added to a last line without line end") << QByteArray("[a]\nx=1") << false << "a"
+    QTest::newRow("added to a last line without line end") << QByteArray("[a]\nx=1") << "a"
                                                            << "k"
                                                            << "v" << QByteArray("[a]\nx=1\nk=v\n");
-    QTest::newRow("new section at the end") << QByteArray("[a]\r\nx=1\r\n") << false << "b"
+    QTest::newRow("new section at the end") << QByteArray("[a]\r\nx=1\r\n") << "b"
                                             << "k"
                                             << "v" << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=v\r\n");
     QTest::newRow("new section after a line without end")
-        << QByteArray("[a]\r\nx=1") << false << "b"
+        << QByteArray("[a]\r\nx=1") << "b"
         << "k"
         << "v" << QByteArray("[a]\r\nx=1\r\n[b]\r\nk=v\r\n");
-    QTest::newRow("CR line ends kept") << QByteArray("[a]\rx=1\r") << false << "a"
+    QTest::newRow("CR line ends kept") << QByteArray("[a]\rx=1\r") << "a"
                                        << "y"
                                        << "2" << QByteArray("[a]\rx=1\ry=2\r");
     QTest::newRow("lines before the first section kept")
-        << QByteArray("stray\r\n\r\n[s]\r\n") << false << "s"
+        << QByteArray("stray\r\n\r\n[s]\r\n") << "s"
         << "k"
         << "v" << QByteArray("stray\r\n\r\n[s]\r\nk=v\r\n");
-    QTest::newRow("new file, empty value") << QByteArray() << false << "s"
+    QTest::newRow("new file, empty value") << QByteArray() << "s"
                                            << "k"
                                            << "" << QByteArray("[s]\nk=\n");
-    QTest::newRow("empty file") << QByteArray("") << false << "s"
+    QTest::newRow("empty file") << QByteArray("") << "s"
                                 << "k"
                                 << "v" << QByteArray("[s]\nk=v\n");
     QTest::newRow("UTF-16 file stays UTF-16")
-        << QByteArray("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0\r\0\n\0", 22) << false << "s"
+        << QByteArray("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0\r\0\n\0", 22) << "s"
         << "j" << QString::fromUtf8("海")
         << QByteArray("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x31\0\r\0\n\0j\0=\0\x77\x6D\r\0\n\0", 32);
     QTest::newRow("UTF-8 mark kept")
-        << QByteArray("\xEF\xBB\xBF[s]\nk=1\n") << false << "s"
+        << QByteArray("\xEF\xBB\xBF[s]\nk=1\n") << "s"
         << "k" << QString::fromUtf8("海") << QByteArray("\xEF\xBB\xBF[s]\nk=\xE6\xB5\xB7\n");
     QTest::newRow("cp932 file stays cp932")
-        << Cp932({"[s]\r\nk=", kSo, "\r\n"}) << false << "s"
+        << Cp932({"[s]\r\nk=", kSo, "\r\n"}) << "s"
         << "j" << QString::fromUtf8("ゾー")
         << Cp932({"[s]\r\nk=", kSo, "\r\nj=", kZo, kBar, "\r\n"});
     QTest::newRow("cp932 value replaced, key bytes kept")
-        << Cp932({"[s]\r\n", kSo, " =x\r\n"}) << false << "s" << QString::fromUtf8("ソ")
+        << Cp932({"[s]\r\n", kSo, " =x\r\n"}) << "s" << QString::fromUtf8("ソ")
         << QString::fromUtf8("ア") << Cp932({"[s]\r\n", kSo, " =", kA, "\r\n"});
-    QTest::newRow("delete removes the whole line")
-        << QByteArray("[App3]\r\nkey5=x\r\n") << true << "App3"
-        << "key5"
-        << "" << QByteArray("[App3]\r\n");
-    QTest::newRow("delete keeps neighbours")
-        << QByteArray("[a]\r\n; c\r\nk=1\r\n\r\nj=2\r\n") << true << "a"
-        << "k"
-        << "" << QByteArray("[a]\r\n; c\r\n\r\nj=2\r\n");
-    QTest::newRow("delete first duplicate only") << QByteArray("[a]\nk=1\nk=2\n") << true << "a"
-                                                 << "K"
-                                                 << "" << QByteArray("[a]\nk=2\n");
-    QTest::newRow("delete of a missing key changes nothing")
-        << QByteArray("[a]\r\nj=1") << true << "a"
-        << "k"
-        << "" << QByteArray("[a]\r\nj=1");
-    QTest::newRow("delete in an empty file adds nothing") << QByteArray() << true << "a"
-                                                          << "k"
-                                                          << "" << QByteArray();
 }
 
 namespace {
@@ -304,13 +291,11 @@ QByteArray Applied(const QByteArray &before, const ProfileEdit &edit)
 void TestProfile::write()
 {
     QFETCH(QByteArray, before);
-    QFETCH(bool, remove);
     QFETCH(QString, section);
     QFETCH(QString, key);
     QFETCH(QString, value);
     const TextFile file(before);
-    const ProfileEdit edit = remove ? profileRemoveKey(file, section, key)
-                                    : profileSetValues(file, section, {{key, value}});
+    const ProfileEdit edit = profileSetValues(file, section, {{key, value}});
     QVERIFY(!edit.needsUtf8);
     QTEST(Applied(before, edit), "after");
 }
@@ -323,7 +308,7 @@ void TestProfile::writesIntoEmptyFileInOrder()
           std::tuple{"App1", "key3", "c"}, std::tuple{"App2", "key4", "d"}})
         bytes = Applied(bytes, profileSetValues(TextFile(bytes), section, {{key, value}}));
     QCOMPARE(bytes, QByteArray("[App1]\nkey1=a\nkey2=b\nkey3=c\n[App2]\nkey4=d\n"));
-    QCOMPARE(lookUpProfileValue(TextFile(bytes), "app2", "KEY4"), std::optional<QString>("d"));
+    QCOMPARE(lookUp(TextFile(bytes), "app2", "KEY4"), std::optional<QString>("d"));
 
     // Several keys in one edit land in the same order.
     bytes = Applied(
@@ -365,11 +350,9 @@ void TestProfile::otherLinesKeepTheirBytes()
     // file code page 932. No change of another line may touch either.
     const QByteArray before = Cp932({"[s]\r\na=\xC3\xA9\r\nk=", kSo, "\r\n"});
     const TextFile file(before);
-    QCOMPARE(lookUpProfileValue(file, "s", "a"), std::optional<QString>("ﾃｩ"));
+    QCOMPARE(lookUp(file, "s", "a"), std::optional<QString>("ﾃｩ"));
     QCOMPARE(Applied(before, profileSetValues(file, "s", {{"k", "x"}})),
              QByteArray("[s]\r\na=\xC3\xA9\r\nk=x\r\n"));
-    QCOMPARE(Applied(before, profileRemoveKey(file, "s", "k")),
-             QByteArray("[s]\r\na=\xC3\xA9\r\n"));
     // A UTF-8 line of a code page 932 file that changes is written whole in
     // code page 932, so that it still reads as one line.
     const QByteArray mixed = Cp932({"[s]\r\n\xE6\xB5\xB7=1\r\nk=", kSo, "\r\n"});

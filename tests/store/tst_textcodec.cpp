@@ -2,9 +2,12 @@
 // UTF-8 as a whole is read.
 #include "store/TextCodec.h"
 
+#include "WholeFileReads.h"
+
 #include <QtTest>
 
 using namespace zentora::store;
+using zentora::storetest::decodeSettingsBytes;
 
 class TestTextCodec : public QObject {
     Q_OBJECT

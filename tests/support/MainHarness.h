@@ -66,7 +66,8 @@ inline QStringList recordsOf(const ui::MainWindow &window)
 // A [System] value of the settings file as it is on disk; none when missing.
 inline std::optional<QString> systemValue(const QString &file, const QString &key)
 {
-    return store::lookUpProfileValue(store::TextFile(readAll(file)), QStringLiteral("System"), key);
+    return store::findProfileValue(
+        store::profileSectionValues(store::TextFile(readAll(file)), QStringLiteral("System")), key);
 }
 
 struct MainHarness {
