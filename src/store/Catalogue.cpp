@@ -2,6 +2,7 @@
 
 #include "store/CatalogueIndex.h"
 #include "store/CataloguePlans.h"
+#include "store/FileLock.h"
 #include "store/Logging.h"
 #include "store/SafeFile.h"
 

@@ -1,18 +1,15 @@
 #include "store/SafeFile.h"
 
+#include "store/FileSystem.h"
 #include "store/Logging.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +23,7 @@ WriteResult failure(int err)
 }
 
 // Closes the descriptor and, unless released, removes the temporary file.
-class TempFile {
+class TempFile final {
 public:
     TempFile(int fd, QByteArray name)
         : m_fd(fd)
@@ -58,25 +55,6 @@ private:
     QByteArray m_name;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 bool writeAll(int fd, const char *data, qsizetype size)
 {
     while (size > 0) {
@@ -92,246 +70,25 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-// The file a path finally names, following symbolic links; the path itself
-// when it does not exist yet.
-QString finalTarget(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.isSymLink()) {
-        const QString canonical = info.canonicalFilePath();
-        if (!canonical.isEmpty())
-            return canonical;
-        // A dangling link: write where it points, so the link stays a link.
-        return info.symLinkTarget();
-    }
-    return info.absoluteFilePath();
-}
-
-// mkpath does not say why it failed: repeat the first step that failed to
-// learn the system's reason.
-int makePathError(const QString &folder)
-{
-    QString existing = folder;
-    QString child;
-    while (!QFileInfo::exists(existing)) {
-        child = existing;
-        const QString parent = QFileInfo(existing).absolutePath();
-        if (parent == existing)
-            break;
-        existing = parent;
-    }
-    if (!QFileInfo(existing).isDir())
-        return ENOTDIR;
-    if (child.isEmpty() || ::mkdir(QFile::encodeName(child).constData(), 0777) == 0)
-        return EIO;
-    return errno;
-}
-
 QByteArray tempPrefix(const QFileInfo &target)
 {
     return "." + QFile::encodeName(target.fileName()) + ".tmp-";
 }
 
-} // namespace
-
-QString reasonText(int err)
-{
-    switch (err) {
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("アクセスが許可されていません。");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("ディスクの空き容量が足りません。");
-    case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです。");
-    case ENOTDIR:
-        return QStringLiteral("パスの途中にフォルダではないものがあります。");
-    case EISDIR:
-        return QStringLiteral("ファイルではなくフォルダです。");
-    case EFBIG:
-        return QStringLiteral("ファイルが大きすぎます。");
-    case ENOENT:
-        return QStringLiteral("ファイルまたはフォルダが見つかりません。");
-    case ENAMETOOLONG:
-        return QStringLiteral("パスが長すぎます。");
-    case ELOOP:
-        return QStringLiteral("シンボリックリンクが多すぎます。");
-    case EIO:
-        return QStringLiteral("入出力エラーが起きました。");
-    default:
-        break;
+class Disk final : public FileAccess {
+public:
+    ReadResult read(const QString &path) override { return readSettingsFile(path); }
+    std::optional<bool> holds(const QString &path, const QByteArray &bytes) override
+    {
+        return settingsFileHolds(path, bytes);
     }
-    return QStringLiteral("システムのエラーです (%1: %2)。")
-        .arg(err)
-        .arg(QString::fromLocal8Bit(std::strerror(err)));
-}
-
-namespace {
-
-QString tooLargeText()
-{
-    return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。")
-        .arg(kMaxSettingsBytes / (1024 * 1024));
-}
-
-// The settings file opened for reading, when it is a regular file within the
-// size bound; `r` says why not otherwise. Its size in `size`.
-int openSettingsFile(const QString &path, ReadResult &r, qsizetype &size)
-{
-    if (path.isEmpty())
-        return -1;
-    const QByteArray name = QFile::encodeName(path);
-    // Not blocking: a FIFO put in the file's place must not hang the program.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        // Not there yet (a dangling link, or a folder on the way that is a
-        // file, included): the first write says what is wrong, if anything.
-        if (errno == ENOENT || errno == ENOTDIR)
-            return -1;
-        r.exists = true;
-        r.error = reasonText(errno);
-        return -1;
+    WriteResult replace(const QString &path, const QByteArray &data) override
+    {
+        return writeFileAtomically(path, data);
     }
-    r.exists = true;
-    struct stat st { };
-    if (::fstat(fd, &st) != 0)
-        r.error = reasonText(errno);
-    else if (S_ISDIR(st.st_mode))
-        r.error = reasonText(EISDIR);
-    else if (!S_ISREG(st.st_mode))
-        r.error = QStringLiteral("通常のファイルではありません。");
-    else if (st.st_size > kMaxSettingsBytes)
-        r.error = tooLargeText();
-    if (!r.error.isEmpty()) {
-        ::close(fd);
-        return -1;
-    }
-    size = qsizetype(st.st_size);
-    return fd;
-}
+};
 
 } // namespace
-
-ReadResult readSettingsFileInPieces(const QString &path,
-                                    const std::function<bool(QByteArrayView)> &onPiece)
-{
-    ReadResult r;
-    qsizetype size = 0;
-    const Descriptor fd(openSettingsFile(path, r, size));
-    if (fd.get() < 0)
-        return r;
-    // One buffer, used again for every piece: a large file costs neither
-    // its size in memory nor the faults of touching so much new memory.
-    QByteArray buffer(std::min<qsizetype>(qsizetype(1) << 20, std::max<qsizetype>(size, 4096)),
-                      Qt::Uninitialized);
-    qsizetype total = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), size_t(buffer.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            r.error = reasonText(errno);
-            return r;
-        }
-        total += n;
-        if (total > kMaxSettingsBytes) {
-            r.error = tooLargeText();
-            return r;
-        }
-        if (n == 0 || !onPiece(QByteArrayView(buffer.constData(), n)))
-            break;
-    }
-    r.ok = true;
-    return r;
-}
-
-ReadResult readSettingsFile(const QString &path)
-{
-    ReadResult r;
-    qsizetype size = 0;
-    const Descriptor fd(openSettingsFile(path, r, size));
-    if (fd.get() < 0)
-        return r;
-    const auto tooLarge = tooLargeText;
-    QByteArray data(size, Qt::Uninitialized);
-    qsizetype have = 0;
-    for (;;) {
-        if (have == data.size()) {
-            // Usually all of it is in. A small read past what fstat gave says
-            // so without doubling a buffer the catalogue keeps for its life;
-            // a file that grew since (or a /proc file, sized 0) reads on,
-            // within the bound.
-            char probe[4096];
-            const ssize_t more = ::read(fd.get(), probe, sizeof probe);
-            if (more < 0) {
-                if (errno == EINTR)
-                    continue;
-                r.error = reasonText(errno);
-                return r;
-            }
-            if (more == 0)
-                break;
-            if (have + more > kMaxSettingsBytes) {
-                r.error = tooLarge();
-                return r;
-            }
-            data.resize(std::min<qsizetype>(
-                kMaxSettingsBytes,
-                std::max<qsizetype>(have + more, std::max<qsizetype>(4096, have * 2))));
-            std::memcpy(data.data() + have, probe, size_t(more));
-            have += more;
-            continue;
-        }
-        const ssize_t n = ::read(fd.get(), data.data() + have, size_t(data.size() - have));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            r.error = reasonText(errno);
-            return r;
-        }
-        if (n == 0)
-            break;
-        have += n;
-    }
-    data.truncate(have);
-    data.squeeze(); // a no-op unless the buffer grew or the file shrank
-    r.data = std::move(data);
-    r.ok = true;
-    return r;
-}
-
-std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &bytes)
-{
-    const Descriptor fd(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return bytes.isEmpty();
-        return std::nullopt;
-    }
-    struct stat st { };
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    if (qint64(st.st_size) != bytes.size())
-        return false;
-    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
-    qsizetype at = 0;
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk.data(), size_t(chunk.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return std::nullopt;
-        }
-        if (n == 0)
-            return at == bytes.size();
-        if (at + n > bytes.size()
-            || std::memcmp(chunk.constData(), bytes.constData() + at, size_t(n)) != 0)
-            return false;
-        at += n;
-    }
-}
 
 WriteResult writeFileAtomically(const QString &path, const QByteArray &data)
 {
@@ -396,23 +153,6 @@ WriteResult writeFileAtomically(const QString &path, const QByteArray &data)
     return {};
 }
 
-namespace {
-
-class Disk final : public FileAccess {
-public:
-    ReadResult read(const QString &path) override { return readSettingsFile(path); }
-    std::optional<bool> holds(const QString &path, const QByteArray &bytes) override
-    {
-        return settingsFileHolds(path, bytes);
-    }
-    WriteResult replace(const QString &path, const QByteArray &data) override
-    {
-        return writeFileAtomically(path, data);
-    }
-};
-
-} // namespace
-
 FileAccess &diskFiles()
 {
     static Disk disk;
@@ -430,106 +170,6 @@ void removeStaleTemporaries(const QString &path)
         if (::unlink(QFile::encodeName(folder.filePath(name)).constData()) == 0)
             qCInfo(lcStore) << "removed a temporary file left by an interrupted write:" << name;
     }
-}
-
-FileLock::FileLock(FileLock &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-{
-}
-
-FileLock &FileLock::operator=(FileLock &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd); // releases the lock
-}
-
-FileLock::Attempt FileLock::acquire(const QString &path, int timeoutMs)
-{
-    Attempt attempt;
-    const QFileInfo info(finalTarget(path));
-    const QString folder = info.absolutePath();
-    if (!QDir().mkpath(folder)) {
-        attempt.reason = reasonText(makePathError(folder));
-        return attempt;
-    }
-    const QByteArray lockName
-        = QFile::encodeName(folder) + "/." + QFile::encodeName(info.fileName()) + ".lock";
-    // A fault of the lock file is told as its own, with the first error:
-    // the retry read-only would otherwise hide why the first open failed.
-    const auto lockFault = [&](const QString &why) {
-        return QStringLiteral("ロックファイル %1 を使えません: %2")
-            .arg(QFile::decodeName(lockName), why);
-    };
-    const auto lockReason = [](int error) {
-        return error == ELOOP ? QStringLiteral("シンボリックリンクになっています。")
-                              : reasonText(error);
-    };
-    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(lockName.constData(), O_RDWR | O_CREAT | flags, 0600);
-    const int firstError = errno;
-    if (fd < 0 && (firstError == EACCES || firstError == EROFS))
-        fd = ::open(lockName.constData(), O_RDONLY | flags);
-    if (fd < 0) {
-        attempt.reason = lockFault(lockReason(firstError));
-        return attempt;
-    }
-    // A lock file of another user (anyone who can write the folder can
-    // leave one) would let them hold every write back: it is replaced by
-    // one of our own, or refused when it cannot be.
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int error = errno;
-        ::close(fd);
-        attempt.reason = lockFault(S_ISDIR(st.st_mode) ? reasonText(EISDIR)
-                                       : S_ISREG(st.st_mode)
-                                       ? reasonText(error)
-                                       : QStringLiteral("通常のファイルではありません。"));
-        return attempt;
-    }
-    if (st.st_uid != ::geteuid()) {
-        ::close(fd);
-        if (::unlink(lockName.constData()) != 0) {
-            attempt.reason
-                = lockFault(QStringLiteral("別のユーザーのファイルで、置き換えられません。"));
-            return attempt;
-        }
-        qCWarning(lcStore) << "replaced a lock file of another user:"
-                           << QFile::decodeName(lockName);
-        fd = ::open(lockName.constData(), O_RDWR | O_CREAT | O_EXCL | flags, 0600);
-        if (fd < 0) {
-            attempt.reason = lockFault(lockReason(errno));
-            return attempt;
-        }
-    }
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            attempt.lock = FileLock(fd);
-            return attempt;
-        }
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            attempt.reason = reasonText(errno);
-            break;
-        }
-        if (waited.elapsed() >= timeoutMs) {
-            attempt.reason = QStringLiteral("別のプログラムが設定ファイルに書き込んでいます。");
-            break;
-        }
-        QThread::msleep(5);
-    }
-    ::close(fd);
-    return attempt;
 }
 
 } // namespace zentora::store

@@ -1,5 +1,6 @@
 // Reading and replacing the settings file on disk, and the lock writers share.
 #include "store/SafeFile.h"
+#include "store/FileLock.h"
 
 #include "SettingsFileFixture.h"
 

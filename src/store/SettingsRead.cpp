@@ -1,0 +1,182 @@
+#include "store/SettingsRead.h"
+
+#include "store/FileSystem.h"
+#include "store/SystemErrors.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace zentora::store {
+
+namespace {
+
+QString tooLargeText()
+{
+    return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。")
+        .arg(kMaxSettingsBytes / (1024 * 1024));
+}
+
+// The settings file opened for reading, when it is a regular file within the
+// size bound; `r` says why not otherwise. Its size in `size`.
+int openSettingsFile(const QString &path, ReadResult &r, qsizetype &size)
+{
+    if (path.isEmpty())
+        return -1;
+    const QByteArray name = QFile::encodeName(path);
+    // Not blocking: a FIFO put in the file's place must not hang the program.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // Not there yet (a dangling link, or a folder on the way that is a
+        // file, included): the first write says what is wrong, if anything.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return -1;
+        r.exists = true;
+        r.error = reasonText(errno);
+        return -1;
+    }
+    r.exists = true;
+    struct stat st { };
+    if (::fstat(fd, &st) != 0)
+        r.error = reasonText(errno);
+    else if (S_ISDIR(st.st_mode))
+        r.error = reasonText(EISDIR);
+    else if (!S_ISREG(st.st_mode))
+        r.error = QStringLiteral("通常のファイルではありません。");
+    else if (st.st_size > kMaxSettingsBytes)
+        r.error = tooLargeText();
+    if (!r.error.isEmpty()) {
+        ::close(fd);
+        return -1;
+    }
+    size = qsizetype(st.st_size);
+    return fd;
+}
+
+} // namespace
+
+ReadResult readSettingsFileInPieces(const QString &path,
+                                    const std::function<bool(QByteArrayView)> &onPiece)
+{
+    ReadResult r;
+    qsizetype size = 0;
+    const Descriptor fd(openSettingsFile(path, r, size));
+    if (fd.get() < 0)
+        return r;
+    // One buffer, used again for every piece: a large file costs neither
+    // its size in memory nor the faults of touching so much new memory.
+    QByteArray buffer(std::min<qsizetype>(qsizetype(1) << 20, std::max<qsizetype>(size, 4096)),
+                      Qt::Uninitialized);
+    qsizetype total = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), size_t(buffer.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.error = reasonText(errno);
+            return r;
+        }
+        total += n;
+        if (total > kMaxSettingsBytes) {
+            r.error = tooLargeText();
+            return r;
+        }
+        if (n == 0 || !onPiece(QByteArrayView(buffer.constData(), n)))
+            break;
+    }
+    r.ok = true;
+    return r;
+}
+
+ReadResult readSettingsFile(const QString &path)
+{
+    ReadResult r;
+    qsizetype size = 0;
+    const Descriptor fd(openSettingsFile(path, r, size));
+    if (fd.get() < 0)
+        return r;
+    const auto tooLarge = tooLargeText;
+    QByteArray data(size, Qt::Uninitialized);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            // Usually all of it is in. A small read past what fstat gave says
+            // so without doubling a buffer the catalogue keeps for its life;
+            // a file that grew since (or a /proc file, sized 0) reads on,
+            // within the bound.
+            char probe[4096];
+            const ssize_t more = ::read(fd.get(), probe, sizeof probe);
+            if (more < 0) {
+                if (errno == EINTR)
+                    continue;
+                r.error = reasonText(errno);
+                return r;
+            }
+            if (more == 0)
+                break;
+            if (have + more > kMaxSettingsBytes) {
+                r.error = tooLarge();
+                return r;
+            }
+            data.resize(std::min<qsizetype>(
+                kMaxSettingsBytes,
+                std::max<qsizetype>(have + more, std::max<qsizetype>(4096, have * 2))));
+            std::memcpy(data.data() + have, probe, size_t(more));
+            have += more;
+            continue;
+        }
+        const ssize_t n = ::read(fd.get(), data.data() + have, size_t(data.size() - have));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.error = reasonText(errno);
+            return r;
+        }
+        if (n == 0)
+            break;
+        have += n;
+    }
+    data.truncate(have);
+    data.squeeze(); // a no-op unless the buffer grew or the file shrank
+    r.data = std::move(data);
+    r.ok = true;
+    return r;
+}
+
+std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &bytes)
+{
+    const Descriptor fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return bytes.isEmpty();
+        return std::nullopt;
+    }
+    struct stat st { };
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    if (qint64(st.st_size) != bytes.size())
+        return false;
+    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
+    qsizetype at = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk.data(), size_t(chunk.size()));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            return at == bytes.size();
+        if (at + n > bytes.size()
+            || std::memcmp(chunk.constData(), bytes.constData() + at, size_t(n)) != 0)
+            return false;
+        at += n;
+    }
+}
+
+} // namespace zentora::store
