@@ -158,106 +158,169 @@ Outcome GioSettingsBackend::probe()
     return Outcome::absent(QString());
 }
 
-Outcome GioSettingsBackend::apply(const Request &request)
+namespace {
+
+// The schema, looked up before any key is touched (GSettings aborts the
+// process on an unknown schema or key), over a store that keeps what is
+// written; else why the desktop cannot be told here.
+struct UsableSchema {
+    SchemaPtr schema;
+    QString absent;
+};
+
+UsableSchema usableSchema(const Schema &s)
 {
-    const Schema s = schemaFor(m_flavour);
     GSettingsSchemaSource *source = g_settings_schema_source_get_default();
     if (!source)
-        return Outcome::absent(QStringLiteral("no GSettings schemas are installed"));
-    // Looked up first: GSettings aborts the process on an unknown schema or key.
+        return {nullptr, QStringLiteral("no GSettings schemas are installed")};
     SchemaPtr schema(g_settings_schema_source_lookup(source, s.id, TRUE));
     if (!schema)
-        return Outcome::absent(
-            QStringLiteral("the schema %1 is not installed").arg(QLatin1String(s.id)));
+        return {nullptr, QStringLiteral("the schema %1 is not installed").arg(QLatin1String(s.id))};
     // Without dconf, GLib falls back to settings kept in memory: the write
     // would "succeed" and the desktop never see it.
-    {
-        std::unique_ptr<::GSettingsBackend, ObjectUnref> store(g_settings_backend_get_default());
-        const char *kind = G_OBJECT_TYPE_NAME(store.get());
-        if (std::strcmp(kind, "GMemorySettingsBackend") == 0
-            || std::strcmp(kind, "GNullSettingsBackend") == 0)
-            return Outcome::absent(
-                QStringLiteral("GSettings has no store here (%1)").arg(QLatin1String(kind)));
-    }
+    std::unique_ptr<::GSettingsBackend, ObjectUnref> store(g_settings_backend_get_default());
+    const char *kind = G_OBJECT_TYPE_NAME(store.get());
+    if (std::strcmp(kind, "GMemorySettingsBackend") == 0
+        || std::strcmp(kind, "GNullSettingsBackend") == 0)
+        return {nullptr,
+                QStringLiteral("GSettings has no store here (%1)").arg(QLatin1String(kind))};
+    return {std::move(schema), QString()};
+}
 
-    std::vector<Write> writes;
-    // Each is handed a file of the cache (see DesktopPicture.h): MATE as a
-    // path, the others as a URI.
-    QByteArray picture;
-    QByteArray pictureAgain;
-    bool screenSized = false;
-    std::optional<DesktopPicture> file;
-    if (request.placement != Placement::None) {
-        const QString prefix = m_flavour == Flavour::Gnome ? QStringLiteral("gnome-")
-            : m_flavour == Flavour::Cinnamon               ? QStringLiteral("cinnamon-")
-                                                           : QStringLiteral("mate-");
-        file = desktopPicture(m_env, request, prefix, m_flavour == Flavour::Gnome);
-        if (!file->ok())
-            return Outcome::refused(file->reason());
-        const auto named = [&](const QString &path) {
-            return s.wantsUri ? fileUri(path).toUtf8() : path.toUtf8();
-        };
-        picture = named(file->file.path);
-        pictureAgain = named(file->again.path);
-        screenSized = file->screenSized;
+QString picturePrefix(GioSettingsBackend::Flavour flavour)
+{
+    switch (flavour) {
+    case GioSettingsBackend::Flavour::Gnome:
+        return QStringLiteral("gnome-");
+    case GioSettingsBackend::Flavour::Cinnamon:
+        return QStringLiteral("cinnamon-");
+    case GioSettingsBackend::Flavour::Mate:
+        break;
     }
-    switch (request.placement) {
+    return QStringLiteral("mate-");
+}
+
+// The picture as the schema's key names it, under both of its file names.
+struct PictureNames {
+    QByteArray picture;
+    QByteArray again;
+    bool screenSized = false;
+};
+
+// The keys a placement writes.
+std::vector<Write> placementWrites(const Schema &s, GioSettingsBackend::Flavour flavour,
+                                   Placement placement, const PictureNames &names)
+{
+    std::vector<Write> writes;
+    switch (placement) {
     case Placement::Centred:
     case Placement::Tiled:
-        writes.push_back({s.uriKey, picture});
+        writes.push_back({s.uriKey, names.picture});
         if (s.hasDarkUri)
-            writes.push_back({"picture-uri-dark", picture, true});
+            writes.push_back({"picture-uri-dark", names.picture, true});
         // GNOME shows our screen-sized drawing 1:1, spanned over the whole
         // screen as the root window is.
         writes.push_back({"picture-options",
-                          screenSized                                   ? "spanned"
-                              : request.placement == Placement::Centred ? "centered"
-                                                                        : "wallpaper"});
+                          names.screenSized                     ? "spanned"
+                              : placement == Placement::Centred ? "centered"
+                                                                : "wallpaper"});
         break;
     case Placement::None:
-        if (m_flavour == Flavour::Mate)
+        if (flavour == GioSettingsBackend::Flavour::Mate)
             writes.push_back({s.uriKey, QByteArray()}); // MATE has no "none" option
         else
             writes.push_back({"picture-options", "none"});
         break;
     }
-    if (request.placement != Placement::Tiled) {
+    if (placement != Placement::Tiled) {
         writes.push_back({"primary-color", backgroundColourName().toLatin1()});
         writes.push_back({"color-shading-type", "solid"});
     }
-    std::vector<Write> fitting;
-    for (const Write &w : writes) {
-        if (fits(schema.get(), w))
-            fitting.push_back(w);
-        else if (!w.optional)
-            return Outcome::refused(QStringLiteral("the schema %1 has no fitting key %2")
-                                        .arg(QLatin1String(s.id), QString::fromUtf8(w.key)));
-    }
-    std::vector<Write> again;
-    if (!pictureAgain.isEmpty()) {
-        again = fitting;
-        for (Write &w : again) {
-            if (w.value == picture)
-                w.value = pictureAgain;
-        }
-    }
+    return writes;
+}
 
-    // The store may wait on a session bus that never answers (dconf's
-    // worker in g_bus_get_sync, or a dconf service that never replies): the
-    // write runs on a thread of its own and is given up after the time limit.
-    // A thread given up on is left to end by itself; it owns what it uses.
+// The writes the schema has fitting keys for; a refusal when a key that is
+// not optional has none.
+struct Fitting {
+    std::vector<Write> writes;
+    QString refusal;
+};
+
+Fitting fittingWrites(GSettingsSchema *schema, const Schema &s, const std::vector<Write> &writes)
+{
+    Fitting fitting;
+    for (const Write &w : writes) {
+        if (fits(schema, w))
+            fitting.writes.push_back(w);
+        else if (!w.optional)
+            return {{},
+                    QStringLiteral("the schema %1 has no fitting key %2")
+                        .arg(QLatin1String(s.id), QString::fromUtf8(w.key))};
+    }
+    return fitting;
+}
+
+// The same writes with the picture under its other name; none when it has
+// no other.
+std::vector<Write> namedAgain(std::vector<Write> writes, const PictureNames &names)
+{
+    if (names.again.isEmpty())
+        return {};
+    for (Write &w : writes) {
+        if (w.value == names.picture)
+            w.value = names.again;
+    }
+    return writes;
+}
+
+// writeAndReadBack within `waitMs`. The store may wait on a session bus that
+// never answers (dconf's worker in g_bus_get_sync, or a dconf service that
+// never replies): the write runs on a thread of its own and is given up
+// after the time limit. A thread given up on is left to end by itself; it
+// owns what it uses.
+QString writeWithin(GSettingsSchema *schema, std::vector<Write> writes, std::vector<Write> again,
+                    int waitMs)
+{
     auto task = std::make_shared<std::packaged_task<QString()>>(
-        [schema = SchemaPtr(g_settings_schema_ref(schema.get())), fitting, again]() {
-            return writeAndReadBack(schema.get(), fitting, again);
-        });
+        [schema = SchemaPtr(g_settings_schema_ref(schema)), writes = std::move(writes),
+         again = std::move(again)]() { return writeAndReadBack(schema.get(), writes, again); });
     std::future<QString> result = task->get_future();
     std::thread([task] { (*task)(); }).detach();
-    const int waitMs = msLeft();
     if (result.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
-        return Outcome::refused(QStringLiteral("the settings store (dconf, over the session bus) "
-                                               "did not take the change within %1 ms")
-                                    .arg(waitMs));
-    const QString problem = result.get();
+        return QStringLiteral("the settings store (dconf, over the session bus) "
+                              "did not take the change within %1 ms")
+            .arg(waitMs);
+    return result.get();
+}
+
+} // namespace
+
+Outcome GioSettingsBackend::apply(const Request &request)
+{
+    const Schema s = schemaFor(m_flavour);
+    const UsableSchema usable = usableSchema(s);
+    if (!usable.schema)
+        return Outcome::absent(usable.absent);
+    // Each is handed a file of the cache (see DesktopPicture.h): MATE as a
+    // path, the others as a URI.
+    PictureNames names;
+    std::optional<DesktopPicture> file;
+    if (request.placement != Placement::None) {
+        file
+            = desktopPicture(m_env, request, picturePrefix(m_flavour), m_flavour == Flavour::Gnome);
+        if (!file->ok())
+            return Outcome::refused(file->reason());
+        const auto named = [&](const QString &path) {
+            return s.wantsUri ? fileUri(path).toUtf8() : path.toUtf8();
+        };
+        names = {named(file->file.path), named(file->again.path), file->screenSized};
+    }
+    const Fitting fitting = fittingWrites(usable.schema.get(), s,
+                                          placementWrites(s, m_flavour, request.placement, names));
+    if (!fitting.refusal.isEmpty())
+        return Outcome::refused(fitting.refusal);
+    const QString problem = writeWithin(usable.schema.get(), fitting.writes,
+                                        namedAgain(fitting.writes, names), msLeft());
     if (!problem.isEmpty())
         return Outcome::refused(problem);
     if (file)
