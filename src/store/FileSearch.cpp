@@ -35,14 +35,21 @@ int sharedPathTail(const QString &oldPath, const QString &candidate)
     return sharedTail(components(oldPath), components(candidate));
 }
 
-MissingPaths findMissing(const PathSnapshot &paths, const std::atomic_bool &stop)
+void forEachMissing(const PathSnapshot &paths, const std::atomic_bool &stop,
+                    const std::function<void(const QString &path)> &onMissing)
 {
-    QList<quint64> hashes;
     for (int i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
         const QString path = paths.path(i);
         if (!fileIsThere(path))
-            hashes.append(MissingPaths::hashOf(path));
+            onMissing(path);
     }
+}
+
+MissingPaths findMissing(const PathSnapshot &paths, const std::atomic_bool &stop)
+{
+    QList<quint64> hashes;
+    forEachMissing(paths, stop,
+                   [&](const QString &path) { hashes.append(MissingPaths::hashOf(path)); });
     return MissingPaths::fromHashes(std::move(hashes));
 }
 

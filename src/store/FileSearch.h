@@ -15,9 +15,12 @@
 
 namespace zentora::store {
 
-// The files of a snapshot that are not there. Stats every one, so it is
-// meant for a thread of its own; returns early (with what it has) when
-// `stop` is set.
+// Calls `onMissing` with the path of every file of a snapshot that is not
+// there, in order. Stats every one, so it is meant for a thread of its own;
+// returns early when `stop` is set.
+void forEachMissing(const PathSnapshot &paths, const std::atomic_bool &stop,
+                    const std::function<void(const QString &path)> &onMissing);
+// The same files, as the list's marks keep them.
 [[nodiscard]] MissingPaths findMissing(const PathSnapshot &paths, const std::atomic_bool &stop);
 
 // Whether an entry's file is there: a regular file (a folder or a device of

@@ -59,13 +59,10 @@ FolderSearch::Result walkForMissing(const store::PathSnapshot &paths, const QStr
 {
     FolderSearch::Result result;
     QSet<QString> names;
-    for (int i = 0; i < paths.size() && !stop.load(std::memory_order_relaxed); ++i) {
-        const QString path = paths.path(i);
-        if (store::fileIsThere(path))
-            continue;
+    store::forEachMissing(paths, stop, [&](const QString &path) {
         result.missing.append(path);
         names.insert(store::storedFileName(path).toLower());
-    }
+    });
     names.remove(QString());
     if (!stop)
         result.found = store::findFilesByName(folder, names, &stop);
