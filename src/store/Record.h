@@ -15,11 +15,11 @@ namespace zentora::store {
 class Record final {
 public:
     Record() = default;
-    Record(qsizetype start, qsizetype size, qsizetype eolSize, qsizetype equals, qsizetype comma,
-           LineCodec codec)
-        : start(quint32(start))
-        , equals(quint32(equals))
-        , comma(quint32(comma))
+    Record(qsizetype lineStart, qsizetype size, qsizetype eolSize, qsizetype equalsAt,
+           qsizetype commaAt, LineCodec codec)
+        : start(quint32(lineStart))
+        , equals(quint32(equalsAt))
+        , comma(quint32(commaAt))
         , m_packed(quint32(size) | (quint32(eolSize) << 27) | (quint32(codec) << 30))
     {
     }
