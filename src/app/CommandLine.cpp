@@ -141,14 +141,16 @@ bool someoneSees(const wallpaper::Environment &env)
 
 QByteArray messageLine(const QString &text, const QString &caption)
 {
-    return ("zentora: " + caption + ": "
-            + QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) + '\n')
+    return (QStringLiteral("zentora: ") + caption + QStringLiteral(": ")
+            + QString(text).replace(QLatin1String("\r\n"), QLatin1String(" ")) + QLatin1Char('\n'))
         .toLocal8Bit();
 }
 
 QByteArray reasonLine(const QString &reason)
 {
-    return reason.isEmpty() ? QByteArray() : ("zentora: " + reason + '\n').toLocal8Bit();
+    return reason.isEmpty()
+        ? QByteArray()
+        : (QStringLiteral("zentora: ") + reason + QLatin1Char('\n')).toLocal8Bit();
 }
 
 } // namespace zentora::app

@@ -172,8 +172,8 @@ EntryDialog::EntryDialog(desktop::Prompts &prompts, const QString &path,
     // The line height, and the frame Qt draws around it: the text never
     // touches the frame, whatever the font and scale.
     for (QLineEdit *field : {m_title, m_comment}) {
-        const int frame = field->minimumSizeHint().height() - field->fontMetrics().height();
-        field->resize(field->width(), layout::twipsToPixels(d.lineHeight) + std::max(0, frame));
+        const int border = field->minimumSizeHint().height() - field->fontMetrics().height();
+        field->resize(field->width(), layout::twipsToPixels(d.lineHeight) + std::max(0, border));
     }
 
     m_fileName->setText(fittedPath(m_path, this, m_fileName));
