@@ -11,13 +11,13 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
 #include <chrono>
 #include <csignal>
 #include <future>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -68,6 +68,13 @@ int silentPeer(const QString &socketPath)
         return -1;
     }
     return fd;
+}
+
+// Whether the running copy has closed a peer's connection (read sees its end).
+bool droppedYet(int fd)
+{
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 ino_t inodeOf(const QString &path)
@@ -148,11 +155,18 @@ void TestSingleInstance::secondCopyWithArgumentLeavesFirstAlone()
     QVERIFY(!first.handOverToRunningCopy());
     QSignalSpy activated(&first, &SingleInstance::activationRequested);
     // A command line of blanks runs the command-line mode, which ends at once.
+    // This copy's loop turns meanwhile, so a request from it would be answered.
     QProcess *second = startProgram({QStringLiteral("   ")});
-    QVERIFY(second->waitForFinished(10000));
+    QSignalSpy finished(second, &QProcess::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
-    QTest::qWait(200);
-    QCOMPARE(activated.count(), 0);
+    // A copy that asks after it has ended is heard after anything it sent:
+    // once that one is answered, its activation is the only one.
+    auto later = askFromAnotherCopy(first.folder(), 3000, QStringLiteral("later"));
+    QCOMPARE(answerOf(later), std::optional(Outcome::HandedOver));
+    QCOMPARE(activated.count(), 1);
+    QCOMPARE(activated.first().first().toString(), QStringLiteral("later"));
 }
 
 void TestSingleInstance::staleSocketOfCrashedCopyIsReplaced()
@@ -249,24 +263,18 @@ void TestSingleInstance::silentPeerNeverHoldsUpTheWindow()
         peers << silentPeer(first.serverName());
         QVERIFY(peers.last() >= 0);
     }
-    // The event loop keeps turning while they say nothing.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    tick.start(10);
+    // A later copy is answered while they still say nothing: before any of
+    // them is dropped, so no wait for one of them came first.
     auto later = askFromAnotherCopy(folder);
     QCOMPARE(answerOf(later), std::optional(Outcome::HandedOver));
-    QTest::qWait(500);
-    QVERIFY2(longestGap < 200, qPrintable(QStringLiteral("held up for %1 ms").arg(longestGap)));
     QCOMPARE(activated.count(), 1);
     for (int fd : peers)
+        QVERIFY2(!droppedYet(fd), "a silent peer was waited for before the later copy was heard");
+    // And each of them is dropped in the end, the loop turning all along.
+    for (int fd : peers) {
+        QTRY_VERIFY_WITH_TIMEOUT(droppedYet(fd), 20000);
         ::close(fd);
+    }
 }
 
 void TestSingleInstance::nothingPlantedInTmpCounts_data()

@@ -167,6 +167,7 @@ private:
     QStringList visibleMainWindows();
     QRect windowRect(const QString &id);
     bool doubleClickRow(int row);
+    bool firstCopyCaughtUp();
     QImage waitForScreen(const std::function<bool(const QImage &)> &wanted, int timeoutMs = 10000);
     void keepForInspection(const QImage &screen, const QString &name);
 
@@ -260,6 +261,16 @@ bool TestEndToEnd::doubleClickRow(int row)
              QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")},
             &code);
+    return code == 0;
+}
+
+// A copy started beside the first is answered by the first one's event
+// loop, so once it has ended, the first copy is through with what it was
+// given before: a double-click and the dialog it closed included.
+bool TestEndToEnd::firstCopyCaughtUp()
+{
+    int code = -1;
+    runTool(QStringLiteral(ZENTORA_BINARY), {}, &code);
     return code == 0;
 }
 
@@ -496,7 +507,7 @@ void TestEndToEnd::titleWithoutPositionAsksEachTime()
                                  .trimmed()
                                  .isEmpty(),
                              10000);
-    QTest::qWait(300);
+    QVERIFY2(firstCopyCaughtUp(), "the first copy did not answer a second one");
     QImage screen = m_x->grabRoot();
     QCOMPARE(screen.copy(0, 0, 200, 200), before.copy(0, 0, 200, 200));
     QCOMPARE(screen.copy(centre), before.copy(centre));

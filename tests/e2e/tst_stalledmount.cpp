@@ -12,6 +12,7 @@
 #include "ui/FileChecks.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -64,15 +65,22 @@ void TestStalledMount::missingFilesCheckIsLeft()
     QVERIFY(test::writeFile(h.settingsPath(), catalogueOn(mount.path())));
     store::Catalogue catalogue = store::Catalogue::open(h.settingsPath()).catalogue;
     mount.stall(kStallLimitMs);
+    std::optional<pid_t> worker;
     {
         ui::MissingFilesCheck check([&] { return catalogue.paths(); });
         check.request();
         QVERIFY(reachesTheMount(::getpid()));
+        worker = test::threadWaitingOnFuse(::getpid());
+        QVERIFY(worker);
     } // gone while its worker waits in stat()
     QVERIFY2(!mount.timedOut(), "the check was waited for");
-    // Its late result, once the mount answers, goes nowhere.
+    // Its late result, once the mount answers, goes nowhere: the worker ends,
+    // and whatever it posted is delivered without harm.
     mount.resume();
-    QTest::qWait(100);
+    const QString task = QStringLiteral("/proc/self/task/%1").arg(*worker);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(task), kStallLimitMs);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 void TestStalledMount::cancelledFolderSearchFreesTheWindow()

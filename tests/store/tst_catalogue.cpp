@@ -4,6 +4,7 @@
 #include "store/KeyedEntry.h"
 #include "store/SafeFile.h"
 
+#include "FifoReaderWatch.h"
 #include "SettingsFileFixture.h"
 #include "WholeFileReads.h"
 
@@ -14,6 +15,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -509,10 +511,12 @@ void TestCatalogue::onlyRegularFilesWithinTheBoundAreRead()
         QVERIFY(::ftruncate(fd, kMaxSettingsBytes + 1) == 0);
         ::close(fd);
     }
-    QElapsedTimer t;
-    t.start();
+    std::optional<zentora::test::FifoReaderWatch> watch;
+    if (kind == u"fifo")
+        watch.emplace(m_file);
     Catalogue::Opened o = Catalogue::open(m_file);
-    QVERIFY(t.elapsed() < 5000);
+    if (watch)
+        QVERIFY2(!watch->readerWasFreed(), "the read waited for a writer");
     QVERIFY(!o.error.isEmpty());
     QCOMPARE(o.catalogue.size(), 0);
     // Never replaced: what could not be read is not ours to overwrite.

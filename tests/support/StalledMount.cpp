@@ -113,7 +113,7 @@ bool StalledMount::timedOut() const
     return m_timedOut;
 }
 
-bool waitsOnFuse(pid_t pid)
+std::optional<pid_t> threadWaitingOnFuse(pid_t pid)
 {
     const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -121,10 +121,10 @@ bool waitsOnFuse(pid_t pid)
         if (wchan.open(QIODevice::ReadOnly)) {
             const QByteArray where = wchan.readAll();
             if (where.contains("request_wait_answer") || where.startsWith("fuse_"))
-                return true;
+                return pid_t(task.toInt());
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 } // namespace zentora::test

@@ -45,7 +45,11 @@ private:
     bool m_timedOut = false;
 };
 
-// Whether a thread of process `pid` waits for an answer of a FUSE server.
-[[nodiscard]] bool waitsOnFuse(pid_t pid);
+// A thread of process `pid` that waits for an answer of a FUSE server.
+[[nodiscard]] std::optional<pid_t> threadWaitingOnFuse(pid_t pid);
+[[nodiscard]] inline bool waitsOnFuse(pid_t pid)
+{
+    return threadWaitingOnFuse(pid).has_value();
+}
 
 } // namespace zentora::test

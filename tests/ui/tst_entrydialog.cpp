@@ -3,11 +3,11 @@
 // and keeping the catalogue are the main window's (tst_mainwindow).
 
 #include "DialogChecks.h"
+#include "FifoReaderWatch.h"
 #include "RecordingPrompts.h"
 #include "layout/Twips.h"
 #include "ui/EntryDialog.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -18,11 +18,8 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace zentora;
 using store::EntryDraft;
@@ -555,24 +552,20 @@ void TestEntryDialog::preview()
 
 void TestEntryDialog::previewNeverOpensAFifo()
 {
-    // A named pipe with a picture's name: opening it would wait for a writer.
+    // A named pipe with a picture's name: opening it to read would wait for
+    // a writer. The dialog is shown, so that its preview is read.
     const QString fifo = m_imageDir.filePath(QStringLiteral("pipe.bmp"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // Frees a reader that did open it, so that a failing run ends.
-    std::thread unblock([name = QFile::encodeName(fifo)] {
-        ::usleep(3000 * 1000);
-        const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0)
-            ::close(fd);
-    });
-    QElapsedTimer timer;
-    timer.start();
+    test::FifoReaderWatch watch(fifo);
     Fixture fx;
     auto dialog = fx.open(fifo);
-    const qint64 took = timer.elapsed();
-    unblock.join();
-    QVERIFY2(took < 1000, qPrintable(QStringLiteral("the dialog took %1 ms").arg(took)));
-    QVERIFY(dialog->previewLabel()->pixmap().isNull());
+    QVERIFY(test::showActive(dialog.get()));
+    QLabel *image = dialog->previewLabel();
+    QTRY_VERIFY(!image->text().isEmpty());
+    QVERIFY2(!watch.readerWasFreed(), "the preview waited for a writer");
+    QVERIFY(image->pixmap().isNull());
+    QCOMPARE(image->text(),
+             QStringLiteral("通常のファイルではありません（名前付きパイプかデバイスです）"));
 }
 
 void TestEntryDialog::optionsAreOneGroup()

@@ -74,6 +74,12 @@ void TestFileChecks::changesDuringACheckAreCheckedAgain()
     Files files;
     MissingFilesCheck check([&] { return files.catalogue->paths(); });
     QSignalSpy checked(&check, &MissingFilesCheck::checked);
+    // Whether a check was under way as each result came: checks are begun
+    // only by a request or for one left waiting, so the result that comes
+    // with none under way is the last one.
+    QList<bool> runningAtResult;
+    connect(&check, &MissingFilesCheck::checked, this,
+            [&] { runningAtResult << check.isRunning(); });
     check.request();
     // Made while the first check runs: seen by one more check, however many
     // times it is asked for.
@@ -81,8 +87,8 @@ void TestFileChecks::changesDuringACheckAreCheckedAgain()
                                  {QStringLiteral("New"), {}, store::Placement::Tiled}));
     check.request();
     check.request();
-    QTRY_COMPARE(checked.size(), 2);
-    QTest::qWait(50);
+    QTRY_VERIFY(!runningAtResult.isEmpty() && !runningAtResult.last());
+    QCOMPARE(runningAtResult, (QList<bool>{true, false}));
     QCOMPARE(checked.size(), 2);
     QCOMPARE(checked.last().first().value<MissingPaths>(),
              MissingPaths::of(

@@ -13,6 +13,7 @@
 #include "ui/CommentPopup.h"
 #include "ui/EntryCommands.h"
 #include "ui/EntryDialog.h"
+#include "ui/EntryMarks.h"
 #include "ui/ListMenu.h"
 #include "ui/TitleList.h"
 
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QUrl>
 
 using namespace zentora;
@@ -746,8 +748,14 @@ void TestMainWindow::dropOfNoNamesIsRefused()
     QMimeData nothing;
     nothing.setData(QStringLiteral("text/uri-list"), QByteArray("\r\n"));
     QVERIFY(!win.drop(&nothing));
-    QTest::qWait(50);
-    QVERIFY(win.h.prompts.messages.isEmpty());
+    // A drop that is taken is handled after anything the refused ones left
+    // to do: once its message is there, it is the only one.
+    const QString text = win.h.dir.filePath(QStringLiteral("later.txt"));
+    const auto later = files({text});
+    QVERIFY(win.drop(later.get()));
+    QTRY_VERIFY(!win.h.prompts.messages.isEmpty());
+    QCOMPARE(win.h.prompts.messageLines(),
+             QStringList{QStringLiteral("確認|48|拡張子が違います - ") + text});
     QVERIFY(!QApplication::activeModalWidget());
 }
 
@@ -1132,7 +1140,12 @@ void TestMainWindow::relinkFailedWriteChangesNothing()
              qPrintable(messages.first()));
     QCOMPARE(readAll(win.h.settingsPath()), before);
     QCOMPARE(win.records(), records);
-    QTest::qWait(50);
+    // A check of the files asked for now runs after anything the failure
+    // set going, and still finds the file missing.
+    ui::MissingFilesCheck *check = win.w->marks()->check();
+    QSignalSpy checked(check, &ui::MissingFilesCheck::checked);
+    check->request();
+    QTRY_VERIFY(!checked.isEmpty() && !check->isRunning());
     QVERIFY(win.missing(QStringLiteral("海")));
 }
 

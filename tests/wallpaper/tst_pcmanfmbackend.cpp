@@ -171,7 +171,7 @@ private slots:
         QVERIFY2(s.isReady(), qPrintable(s.errorString()));
         QVERIFY(kLxde.prepare(s, QStringLiteral("stretch")));
         QVERIFY2(kLxde.start(s), "the desktop did not come up");
-        DesktopWallpaperSetter setter(s.wallpaperEnvironment(kLxde.name));
+        DesktopWallpaperSetter setter = patientSetter(s.wallpaperEnvironment(kLxde.name));
         const QStringList formats{QStringLiteral("PNG"), QStringLiteral("JPEG rotated by EXIF"),
                                   QStringLiteral("WebP"), QStringLiteral("GIF first frame"),
                                   QStringLiteral("TIFF")};

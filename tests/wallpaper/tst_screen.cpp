@@ -6,7 +6,6 @@
 
 #include "desktop/wallpaper/Screen.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -145,8 +144,6 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(env);
         program.setStandardInputFile(QProcess::nullDevice());
-        QElapsedTimer timer;
-        timer.start();
         program.start(QStringLiteral(ZENTORA_PROGRAM), arguments);
         const bool ended = program.waitForFinished(20000);
         if (!ended) {

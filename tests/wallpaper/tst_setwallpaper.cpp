@@ -247,20 +247,20 @@ private:
     QString m_error;
 };
 
-// Covers the screen with a window for a moment: every desktop window redraws
-// what it shows, from the pixmaps it holds.
+// Covers the screen with a window of one colour and takes it away again:
+// every desktop window under it has to draw what it shows anew, from the
+// pixmaps it holds, and until it has, the cover's colour stays on screen.
 void exposeScreen(const QString &display)
 {
     Conn x(display);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(x.c)).data;
     const xcb_window_t w = xcb_generate_id(x.c);
-    const uint32_t values[] = {1};
+    const uint32_t values[] = {0xff00ff, 1}; // the background pixel, override-redirect
     xcb_create_window(x.c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, screen->width_in_pixels,
                       screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+                      XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
     xcb_map_window(x.c, w);
     std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
-    QTest::qSleep(300);
     xcb_destroy_window(x.c, w);
     std::free(xcb_get_input_focus_reply(x.c, xcb_get_input_focus(x.c), nullptr));
 }
@@ -687,6 +687,8 @@ private slots:
                 return std::exchange(screen, now) == now;
             },
             15000));
+        // What caja published and draws from.
+        const quint32 cajaPixmap = rootPixmap(s.display(), "ESETROOT_PMAP_ID");
         if (fault == QLatin1String("stopped bus"))
             QVERIFY(mate.stopBus());
 
@@ -707,11 +709,16 @@ private slots:
         QCOMPARE(readLastWallpaper(before), std::optional<LastWallpaper>(last));
         if (!caja)
             return;
+        QVERIFY2(cajaPixmap == 0 || pixmapExists(s.display(), cajaPixmap),
+                 "the pixmap caja draws from was freed");
+        // Drawn anew as it was: a caja that lost its pixmap dies on that
+        // drawing, and the cover's colour stays.
         exposeScreen(s.display());
-        QTest::qWait(1000);
+        QVERIFY2(test::DesktopSession::waitFor(
+                     [&] { return test::sameImage(s.grabScreen(), screen, 0); }, 15000),
+                 "the screen is not drawn again as it was");
         QVERIFY2(desktopWindowShown(s.display(), QStringLiteral("desktop_window")),
                  "caja's desktop is gone");
-        QVERIFY2(test::sameImage(s.grabScreen(), screen, 0), "the screen changed");
     }
 
     void withoutTheDesktopsModule_data()

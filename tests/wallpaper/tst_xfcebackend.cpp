@@ -235,11 +235,21 @@ private slots:
         QVERIFY(writeLastWallpaper(file,
                                    {bmp(QStringLiteral("other.bmp"), bmpwriter::quadrants(8, 8)),
                                     zentora::store::Placement::Tiled}));
+        // xfdesktop redraws only on a change of its channel, and a write
+        // there is answered before restore() returns: an unchanged channel
+        // once it has, and the screen as it was.
+        const auto channel = [&] {
+            return desktop->run(QStringLiteral("xfconf-query"),
+                                {QStringLiteral("-c"), QStringLiteral("xfce4-desktop"),
+                                 QStringLiteral("-l"), QStringLiteral("-v")});
+        };
+        const test::RunOutput channelBefore = channel();
+        QCOMPARE(channelBefore.exitCode, 0);
         const QImage before = desktop->grabScreen();
         const ApplyResult result = DesktopWallpaperSetter(env).restore(0);
         QVERIFY2(result.ok, qPrintable(result.reason));
         QCOMPARE(result.backend, QStringLiteral("xfce"));
-        QTest::qWait(500);
+        QCOMPARE(channel().out, channelBefore.out);
         QCOMPARE(desktop->grabScreen(), before);
     }
 
