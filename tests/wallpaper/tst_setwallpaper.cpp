@@ -687,8 +687,6 @@ private slots:
                 return std::exchange(screen, now) == now;
             },
             15000));
-        // What caja published and draws from.
-        const quint32 cajaPixmap = rootPixmap(s.display(), "ESETROOT_PMAP_ID");
         if (fault == QLatin1String("stopped bus"))
             QVERIFY(mate.stopBus());
 
@@ -709,6 +707,9 @@ private slots:
         QCOMPARE(readLastWallpaper(before), std::optional<LastWallpaper>(last));
         if (!caja)
             return;
+        // The pixmap caja publishes (and draws from) is still there; caja
+        // may have replaced it meanwhile, but never with a freed one.
+        const quint32 cajaPixmap = rootPixmap(s.display(), "ESETROOT_PMAP_ID");
         QVERIFY2(cajaPixmap == 0 || pixmapExists(s.display(), cajaPixmap),
                  "the pixmap caja draws from was freed");
         // Drawn anew as it was: a caja that lost its pixmap dies on that
