@@ -40,4 +40,13 @@ bool MissingPaths::contains(QStringView path) const
         && std::binary_search(m_hashes.cbegin(), m_hashes.cend(), hashOf(path));
 }
 
+MissingPaths MissingPaths::without(QStringView path) const
+{
+    MissingPaths rest = *this;
+    const auto at = std::lower_bound(rest.m_hashes.cbegin(), rest.m_hashes.cend(), hashOf(path));
+    if (at != rest.m_hashes.cend() && *at == hashOf(path))
+        rest.m_hashes.erase(at);
+    return rest;
+}
+
 } // namespace zentora::store

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] static quint64 hashOf(QStringView path);
 
     [[nodiscard]] bool contains(QStringView path) const;
+    // The same without `path`: a file that has just been read is there.
+    [[nodiscard]] MissingPaths without(QStringView path) const;
     [[nodiscard]] bool isEmpty() const { return m_hashes.isEmpty(); }
     [[nodiscard]] qsizetype size() const { return m_hashes.size(); }
     friend bool operator==(const MissingPaths &, const MissingPaths &) = default;

@@ -49,8 +49,10 @@ void EntryMarks::readStateFile()
 void EntryMarks::wallpaperSet(const QString &path)
 {
     m_model->setCurrentWallpaper(path);
-    // The desktop has just read the file, which an earlier check may have
-    // found missing: checked again now, the marks follow.
+    // The file has just been read, so its mark goes now, whatever an earlier
+    // check found; the others are checked again, as they may have moved too.
+    if (!path.isEmpty())
+        m_model->fileFound(path);
     if (m_painted)
         m_check->request();
 }

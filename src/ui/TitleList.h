@@ -49,6 +49,9 @@ public:
         return m_missing;
     }
     [[nodiscard]] bool isMissing(int row) const;
+    // The file at `path` has just been read (set as the wallpaper): it is
+    // not missing, whatever the last check found.
+    void fileFound(const QString &path);
     // The wallpaper the program set last: an entry's path, an empty path for
     // "(壁紙なし)", none when it is not known.
     void setCurrentWallpaper(const std::optional<QString> &path);

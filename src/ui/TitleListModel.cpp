@@ -118,6 +118,12 @@ void TitleListModel::setMissingFiles(const store::MissingPaths &missing)
     marksChanged({MissingFileRole, Qt::AccessibleDescriptionRole, Qt::ToolTipRole});
 }
 
+void TitleListModel::fileFound(const QString &path)
+{
+    if (m_missing && m_missing->contains(path))
+        setMissingFiles(m_missing->without(path));
+}
+
 void TitleListModel::setCurrentWallpaper(const std::optional<QString> &path)
 {
     if (m_current == path)

@@ -1241,7 +1241,9 @@ void TestMainWindow::missingMarksFollowTheFiles()
         QVERIFY(choice.finished());
     }
     QCOMPARE(win.h.setter.calls.size(), 1);
-    QTRY_VERIFY(!win.missing(QStringLiteral("Ask")));
+    // Before any new check of the files has had a chance to come back.
+    QVERIFY(!win.missing(QStringLiteral("Ask")));
+    QVERIFY(win.missing(QStringLiteral("Centre")));
     // Moved away again: a failed set marks it at once too.
     QVERIFY(QFile::rename(ask, ask + QStringLiteral(".moved")));
     win.doubleClick(QStringLiteral("Ask"));
