@@ -7,7 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/Startup.h"
 #include "desktop/Activation.h"
-#include "desktop/FileColumns.h"
+#include "desktop/JapaneseQt.h"
 #include "desktop/Prompts.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 #include "desktop/wallpaper/LastWallpaper.h"
@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibraryInfo>
 #include <QTranslator>
 
 #include <cstdio>
@@ -58,12 +57,8 @@ public:
         QApplication::setApplicationName(QStringLiteral("zentora"));
         // Lets Wayland desktops and docks match windows to the desktop entry.
         QGuiApplication::setDesktopFileName(QStringLiteral("org.zentora.Zentora"));
-        // Qt's own dialogs (file, colour) in Japanese like the rest.
-        if (m_translator.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
-                              QStringLiteral("_"),
-                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-            QCoreApplication::installTranslator(&m_translator);
-        desktop::useJapaneseLocale();
+        // Qt's own dialogs (file, font, colour) in Japanese like the rest.
+        (void)desktop::useJapanese(m_translator);
         return true;
     }
     QApplication *app() const { return m_app.get(); }

@@ -12,6 +12,7 @@ namespace zentora::desktop {
 namespace {
 
 // The columns of Qt's file system model.
+constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
@@ -26,14 +27,17 @@ const QLocale &japanese()
 QVariant FileColumns::data(const QModelIndex &index, int role) const
 {
     const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
-    if (role != Qt::DisplayRole || !files
-        || (index.column() != kTypeColumn && index.column() != kDateColumn))
+    if (role != Qt::DisplayRole || !files || index.column() < kSizeColumn
+        || index.column() > kDateColumn)
         return QIdentityProxyModel::data(index, role);
     const QFileInfo info = files->fileInfo(mapToSource(index));
+    if (index.column() == kSizeColumn)
+        return info.isDir() ? QIdentityProxyModel::data(index, role)
+                            : QVariant(japanese().formattedDataSize(info.size()));
     if (index.column() == kDateColumn)
         return japanese().toString(info.lastModified(), QLocale::ShortFormat);
     if (info.isDir())
-        return QStringLiteral("フォルダー");
+        return QStringLiteral("フォルダ");
     const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
     return type.isValid() && !type.isDefault() ? type.comment() : QStringLiteral("ファイル");
 }
@@ -51,11 +55,6 @@ void useJapaneseColumns(QFileDialog *dialog)
         for (int column = 1; column < header->count(); ++column)
             header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     }
-}
-
-void useJapaneseLocale()
-{
-    QLocale::setDefault(japanese());
 }
 
 } // namespace zentora::desktop

@@ -2,6 +2,7 @@
 
 #include "desktop/ButtonTexts.h"
 #include "desktop/Colour.h"
+#include "desktop/FontStyleNames.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -11,10 +12,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPixmap>
 #include <QPushButton>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -65,6 +68,24 @@ QString bestStyle(const QString &family, bool bold, bool italic)
     return best;
 }
 
+// Shows the style list's names in Japanese. Only what is shown: Qt's dialog
+// finds the style it makes the font of by the list's own name.
+class JapaneseStyleNames final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant &value, const QLocale &) const override
+    {
+        return japaneseStyleName(value.toString());
+    }
+};
+
+// The family, style and size lists, in this order.
+QListView *styleList(QFontDialog *chooser)
+{
+    const QList<QListView *> lists = chooser->findChildren<QListView *>();
+    return lists.size() >= 2 ? lists.at(1) : nullptr;
+}
+
 } // namespace
 
 const QList<NamedColour> &classicColours()
@@ -111,11 +132,7 @@ FontDialog::FontDialog(const FontChoice &initial, QWidget *parent)
     // Enter and Esc in the chooser's boxes and lists answer this dialog (the
     // embedded one would swallow Enter, and hide itself on Esc).
     m_font->installEventFilter(this);
-    const QList<QListView *> lists = m_font->findChildren<QListView *>();
-    if (lists.size() >= 2 && lists.at(1)->model())
-        connect(lists.at(1)->model(), &QAbstractItemModel::modelReset, this,
-                &FontDialog::listStylesOnce);
-    listStylesOnce();
+    nameStylesInJapanese();
 
     m_colour->setObjectName(QStringLiteral("colourCombo"));
     for (const NamedColour &c : classicColours())
@@ -202,24 +219,53 @@ bool FontDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void FontDialog::nameStylesInJapanese()
+{
+    QListView *styles = styleList(m_font);
+    if (!styles || !styles->model())
+        return;
+    styles->setItemDelegate(new JapaneseStyleNames(styles));
+    connect(styles->model(), &QAbstractItemModel::modelReset, this, &FontDialog::listStylesOnce);
+    listStylesOnce();
+    // The box above the list shows the chosen style's name as the list has
+    // it; it is the list's focus proxy, and only shows.
+    for (QLineEdit *edit : m_font->findChildren<QLineEdit *>()) {
+        if (edit->focusProxy() != styles)
+            continue;
+        const auto rename = [edit](const QString &name) {
+            const QString japanese = japaneseStyleName(name);
+            if (japanese != name)
+                edit->setText(japanese);
+        };
+        connect(edit, &QLineEdit::textChanged, this, rename);
+        rename(edit->text());
+    }
+}
+
 void FontDialog::listStylesOnce()
 {
-    // The family, style and size lists, in this order. A face without an
-    // italic of its own gets both "Italic" and "Oblique" made up, which the
-    // Japanese translation names alike (斜体): one of each name is enough.
-    const QList<QListView *> lists = m_font->findChildren<QListView *>();
-    if (lists.size() < 2)
-        return;
-    QListView *styles = lists.at(1);
-    auto *model = qobject_cast<QStringListModel *>(styles->model());
+    // A face without an italic of its own gets both "Italic" and "Oblique"
+    // made up, and a face may have both "Book" and "Regular": each Japanese
+    // name is listed once, for its first style.
+    QListView *styles = styleList(m_font);
+    auto *model = styles ? qobject_cast<QStringListModel *>(styles->model()) : nullptr;
     if (!model)
         return;
-    QStringList names = model->stringList();
-    if (names.removeDuplicates() == 0)
+    const QStringList names = model->stringList();
+    QStringList kept;
+    QStringList shown;
+    for (const QString &name : names) {
+        const QString japanese = japaneseStyleName(name);
+        if (!shown.contains(japanese)) {
+            kept << name;
+            shown << japanese;
+        }
+    }
+    if (kept.size() == names.size())
         return;
-    const QString current = styles->currentIndex().data().toString();
-    model->setStringList(names);
-    const qsizetype row = names.indexOf(current);
+    const QString current = japaneseStyleName(styles->currentIndex().data().toString());
+    model->setStringList(kept);
+    const qsizetype row = shown.indexOf(current);
     if (row >= 0)
         styles->setCurrentIndex(model->index(int(row)));
 }

@@ -33,6 +33,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void nameStylesInJapanese();
     void listStylesOnce();
     void addColourItem(const QString &name, qint32 value, int at = -1);
     void colourActivated(int index);

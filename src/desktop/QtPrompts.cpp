@@ -4,6 +4,7 @@
 #include "desktop/Colour.h"
 #include "desktop/DialogFrame.h"
 #include "desktop/FileColumns.h"
+#include "desktop/FileDialogLook.h"
 #include "desktop/FileFilter.h"
 #include "desktop/FontDialog.h"
 #include "desktop/MessageBoxStyle.h"
@@ -79,6 +80,7 @@ QStringList chooseFiles(QWidget *owner, const QString &title, const QString &fil
     useJapaneseColumns(&dialog);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    fitFileDialog(&dialog);
     // Show each filter by its own description; the globs behind it are ours.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     if (!filters.nameFilters.isEmpty()) {
@@ -126,6 +128,7 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *owner, const QString &ti
     useJapaneseColumns(&dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    fitFileDialog(&dialog);
     nameCancelButtons(&dialog);
     keepDialogFrame(&dialog, DialogFrameKind::Sizable);
     if (dialog.exec() != QDialog::Accepted)

@@ -1,14 +1,14 @@
 #include "desktop/FontDialog.h"
+#include "desktop/FontStyleNames.h"
+#include "desktop/JapaneseQt.h"
 #include "desktop/Prompts.h"
 #include "store/Settings.h"
 
 #include "ModalDriver.h"
 
 #include <QFontDatabase>
-#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QListView>
-#include <QScopeGuard>
 #include <QTranslator>
 
 #include <QCheckBox>
@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 
 using namespace zentora;
@@ -26,6 +27,7 @@ using zentora::test::ModalDriver;
 class TestFontDialog : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void okFillsEveryField();
     void cancelGivesNoChoice_data();
     void cancelGivesNoChoice();
@@ -33,7 +35,13 @@ private slots:
     void showsIncomingRecord();
     void otherColourOpensColourDialog();
     void stylesListedOnce();
+    void styleNames_data();
+    void styleNames();
+    void styleChosenByItsJapaneseName();
     void enterConfirms();
+
+private:
+    QTranslator m_qtTexts;
 };
 
 namespace {
@@ -47,12 +55,10 @@ FontChoice initial()
     return c;
 }
 
-QTranslator qtJapanese;
-
 QCheckBox *effectBox(QWidget *dialog, const QString &word)
 {
     for (QCheckBox *box : dialog->findChildren<QCheckBox *>()) {
-        if (QString(box->text()).remove(QLatin1Char('&')) == word)
+        if (box->text().startsWith(word))
             return box;
     }
     return nullptr;
@@ -69,6 +75,13 @@ QPushButton *button(FontDialog *dialog, const QString &text)
 
 } // namespace
 
+void TestFontDialog::initTestCase()
+{
+    // Qt's own texts in Japanese, as the program has them.
+    QVERIFY2(desktop::useJapanese(m_qtTexts),
+             "Qt's Japanese translation is not installed (Debian package qt6-translations-l10n)");
+}
+
 void TestFontDialog::okFillsEveryField()
 {
     QtPrompts prompts;
@@ -82,9 +95,12 @@ void TestFontDialog::okFillsEveryField()
         font.setPointSize(14);
         font.setBold(true);
         font.setItalic(true);
+        // The face's own name of the style: Qt's dialog finds no style by
+        // the Japanese name it would make up for bold italic.
+        font.setStyleName(QStringLiteral("Bold Italic"));
         dialog->fontChooser()->setCurrentFont(font);
-        QCheckBox *underline = effectBox(dialog, QStringLiteral("Underline"));
-        QCheckBox *strikeout = effectBox(dialog, QStringLiteral("Strikeout"));
+        QCheckBox *underline = effectBox(dialog, QStringLiteral("下線"));
+        QCheckBox *strikeout = effectBox(dialog, QStringLiteral("取り消し線"));
         if (underline && strikeout) {
             QTest::mouseClick(underline, Qt::LeftButton, {}, QPoint(4, underline->height() / 2));
             QTest::mouseClick(strikeout, Qt::LeftButton, {}, QPoint(4, strikeout->height() / 2));
@@ -240,13 +256,6 @@ void TestFontDialog::otherColourOpensColourDialog()
 // it, both called 斜体 in Japanese: the list shows each name once.
 void TestFontDialog::stylesListedOnce()
 {
-    // Qt's own texts in Japanese, as the program shows them.
-    QVERIFY2(qtJapanese.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"),
-                             QStringLiteral("_"),
-                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)),
-             "Qt's Japanese translation is not installed (Debian package qt6-translations-l10n)");
-    QCoreApplication::installTranslator(&qtJapanese);
-    const auto restore = qScopeGuard([] { QCoreApplication::removeTranslator(&qtJapanese); });
     FontDialog dialog(initial());
     // fontconfig's generic names carry made-up styles (標準, 斜体, 斜体).
     for (const QString &family : {QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
@@ -261,11 +270,117 @@ void TestFontDialog::stylesListedOnce()
         QVERIFY2(styles, qPrintable(family));
         QStringList shown;
         for (int r = 0; r < styles->model()->rowCount(); ++r)
-            shown << styles->model()->index(r, 0).data().toString();
+            shown << japaneseStyleName(styles->model()->index(r, 0).data().toString());
         QStringList once = shown;
         once.removeDuplicates();
         QCOMPARE(shown, once);
     }
+}
+
+void TestFontDialog::styleNames_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("shown");
+    // As Qt's translation names the styles it makes up names for.
+    for (const char *plain : {"Regular", "Book", "Roman", "Normal"})
+        QTest::newRow(plain) << plain << "標準";
+    QTest::newRow("Bold") << "Bold"
+                          << "太字";
+    QTest::newRow("Italic") << "Italic"
+                            << "斜体";
+    QTest::newRow("Oblique") << "Oblique"
+                             << "斜体";
+    QTest::newRow("Bold Italic") << "Bold Italic"
+                                 << "太字 斜体";
+    QTest::newRow("Bold Oblique") << "Bold Oblique"
+                                  << "太字 斜体";
+    QTest::newRow("BoldItalic, one word") << "BoldItalic"
+                                          << "太字 斜体";
+    QTest::newRow("Book Oblique: the usual weight unnamed") << "Book Oblique"
+                                                            << "斜体";
+    QTest::newRow("Regular Italic") << "Regular Italic"
+                                    << "斜体";
+    QTest::newRow("Light Italic") << "Light Italic"
+                                  << "細字 斜体";
+    QTest::newRow("ExtraLight") << "ExtraLight"
+                                << "極細";
+    QTest::newRow("Extra Light") << "Extra Light"
+                                 << "極細";
+    QTest::newRow("SemiBold") << "SemiBold"
+                              << "中太";
+    QTest::newRow("Demi Bold") << "Demi Bold"
+                               << "中太";
+    QTest::newRow("Demi Italic: demi alone a weight") << "Demi Italic"
+                                                      << "中太 斜体";
+    QTest::newRow("Medium") << "Medium"
+                            << "中字";
+    QTest::newRow("Black") << "Black"
+                           << "超極太";
+    QTest::newRow("Thin") << "Thin"
+                          << "超極細";
+    QTest::newRow("width first") << "Bold Condensed Oblique"
+                                 << "長体 太字 斜体";
+    QTest::newRow("Condensed alone") << "Condensed"
+                                     << "長体";
+    QTest::newRow("lower case") << "bold italic"
+                                << "太字 斜体";
+    // Not ours to name: kept whole, not half translated.
+    QTest::newRow("unknown word") << "Poster"
+                                  << "Poster";
+    QTest::newRow("a known word with an unknown one") << "Bold Poster"
+                                                      << "Bold Poster";
+    QTest::newRow("Semi Condensed") << "Semi Condensed"
+                                    << "Semi Condensed";
+    QTest::newRow("two weights") << "Light Bold"
+                                 << "Light Bold";
+    QTest::newRow("Qt's own Japanese name") << "太字 斜体"
+                                            << "太字 斜体";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestFontDialog::styleNames()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, shown);
+    QCOMPARE(japaneseStyleName(style), shown);
+}
+
+// The list shows the Japanese names, and the one chosen by its Japanese
+// name is the style the font takes; the box above the list says it too.
+void TestFontDialog::styleChosenByItsJapaneseName()
+{
+    FontDialog dialog(initial());
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPointSize(12);
+    dialog.fontChooser()->setCurrentFont(serif);
+    QListView *styles = dialog.fontChooser()->findChildren<QListView *>().value(1);
+    QVERIFY(styles);
+    QAbstractItemDelegate *delegate = styles->itemDelegate();
+    QModelIndex boldItalic;
+    for (int r = 0; r < styles->model()->rowCount(); ++r) {
+        const QModelIndex index = styles->model()->index(r, 0);
+        const auto *shown = qobject_cast<QStyledItemDelegate *>(delegate);
+        QVERIFY(shown);
+        if (shown->displayText(index.data(), styles->locale()) == QStringLiteral("太字 斜体"))
+            boldItalic = index;
+    }
+    QVERIFY(boldItalic.isValid());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(styles->viewport(), Qt::LeftButton, {},
+                      styles->visualRect(boldItalic).center());
+    const FontChoice chosen = dialog.choice();
+    QCOMPARE(chosen.faceName, QStringLiteral("DejaVu Serif"));
+    QVERIFY(chosen.bold);
+    QVERIFY(chosen.italic);
+    QLineEdit *box = nullptr;
+    for (QLineEdit *edit : dialog.fontChooser()->findChildren<QLineEdit *>()) {
+        if (edit->focusProxy() == styles)
+            box = edit;
+    }
+    QVERIFY(box);
+    QCOMPARE(box->text(), QStringLiteral("太字 斜体"));
 }
 
 void TestFontDialog::enterConfirms()

@@ -2,7 +2,7 @@
 // colour dialog, driven from the outside.
 
 #include "desktop/Colour.h"
-#include "desktop/FileColumns.h"
+#include "desktop/JapaneseQt.h"
 #include "desktop/Prompts.h"
 #include "store/Settings.h"
 
@@ -16,8 +16,10 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QTreeView>
 #include <QWidget>
 
@@ -32,6 +34,7 @@ Q_DECLARE_METATYPE(zentora::desktop::MessageAnswer)
 class TestPrompts : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void messageBox_data();
     void messageBox();
     void messageTextIsPlainWithLineBreaks();
@@ -46,6 +49,10 @@ private slots:
     void folderDialog();
     void fileDialogInJapanese_data();
     void fileDialogInJapanese();
+
+private:
+    QTranslator m_qtTexts;
+    QTemporaryDir m_qtSettings;
 };
 
 namespace {
@@ -53,6 +60,17 @@ const QString kOk = QStringLiteral("OK");
 // The design's half-width spelling, as on every dialog of the program.
 const QString kCancel = QStringLiteral("ｷｬﾝｾﾙ");
 } // namespace
+
+void TestPrompts::initTestCase()
+{
+    // What Qt's file dialog keeps of itself goes to the test's own folder,
+    // not the user's settings.
+    QVERIFY(m_qtSettings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_qtSettings.path());
+    // Qt's own texts in Japanese, as the program has them.
+    QVERIFY2(desktop::useJapanese(m_qtTexts),
+             "Qt's Japanese translation is not installed (Debian package qt6-translations-l10n)");
+}
 
 void TestPrompts::messageBox_data()
 {
@@ -378,6 +396,7 @@ void TestPrompts::folderDialog()
     QString shownTitle;
     QString shownDir;
     bool dirsOnly = false;
+    QString nameLabel, typeShown;
     ModalDriver driver;
     driver.then([&](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
@@ -386,6 +405,9 @@ void TestPrompts::folderDialog()
         shownDir = dialog->directory().absolutePath();
         dirsOnly = dialog->fileMode() == QFileDialog::Directory
             && dialog->testOption(QFileDialog::ShowDirsOnly);
+        nameLabel = dialog->labelText(QFileDialog::FileName);
+        if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            typeShown = types->currentText();
         if (typed.isEmpty()) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
@@ -402,13 +424,15 @@ void TestPrompts::folderDialog()
     QCOMPARE(shownTitle, QStringLiteral("フォルダから探す"));
     QCOMPARE(shownDir, QDir(dir.path()).absolutePath());
     QVERIFY(dirsOnly);
+    // A folder, as the program calls it (Qt: "ディレクトリ:", with no access key).
+    QCOMPARE(nameLabel, QStringLiteral("フォルダ名(&N):"));
+    QCOMPARE(typeShown, QStringLiteral("フォルダ"));
     if (typed.isEmpty())
         QVERIFY(!got);
     else
         QCOMPARE(got.value_or(QString()), dir.filePath(typed));
 }
 
-QTEST_MAIN(TestPrompts)
 void TestPrompts::fileDialogInJapanese_data()
 {
     QTest::addColumn<bool>("folders"); // the folder dialog, else the file dialog
@@ -421,7 +445,6 @@ void TestPrompts::fileDialogInJapanese_data()
 void TestPrompts::fileDialogInJapanese()
 {
     QFETCH(bool, folders);
-    desktop::useJapaneseLocale();
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("古い壁紙")));
@@ -465,9 +488,8 @@ void TestPrompts::fileDialogInJapanese()
                                   QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"), dir.path(),
                                   QStringLiteral("*.BMP")));
     QVERIFY(driver.finished());
-    QLocale::setDefault(QLocale::c());
     QCOMPARE(rows.value(0),
-             QStringLiteral("古い壁紙|フォルダー|") + dateOf(QStringLiteral("古い壁紙")));
+             QStringLiteral("古い壁紙|フォルダ|") + dateOf(QStringLiteral("古い壁紙")));
     if (folders)
         return;
     const QStringList file = rows.value(1).split(u'|');
@@ -479,4 +501,5 @@ void TestPrompts::fileDialogInJapanese()
     QCOMPARE(file[2], dateOf(QStringLiteral("a.bmp")));
 }
 
+QTEST_MAIN(TestPrompts)
 #include "tst_prompts.moc"

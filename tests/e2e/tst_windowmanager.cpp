@@ -14,10 +14,12 @@
 #include "ModalDriver.h"
 #include "Require.h"
 #include "SessionManager.h"
+#include "ShownTexts.h"
 #include "XProbe.h"
 #include "desktop/FontDialog.h"
 #include "desktop/Help.h"
 #include "desktop/HelpViewer.h"
+#include "desktop/JapaneseQt.h"
 #include "desktop/Prompts.h"
 #include "desktop/StayOnTop.h"
 #include "ui/AboutDialog.h"
@@ -25,15 +27,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
+#include <QTreeView>
 #include <QWindow>
 
 #include <csignal>
@@ -136,8 +143,9 @@ QString answerOf(desktop::MessageAnswer a)
 }
 
 // Opens `window` over `owner` (may be none, as on the command line) and
-// returns what it answered once it has been closed.
-QString runWindow(Window window, QWidget *owner)
+// returns what it answered once it has been closed. The file and folder
+// dialogs open in `folder`.
+QString runWindow(Window window, QWidget *owner, const QString &folder = QDir::tempPath())
 {
     desktop::QtPrompts prompts;
     switch (window) {
@@ -175,11 +183,12 @@ QString runWindow(Window window, QWidget *owner)
             desktop::MessageStyle::QuestionOkCancelDefaultCancel, QStringLiteral("確認")));
     case Window::FileDialog:
         return prompts
-            .openFile(owner, QStringLiteral("壁紙の登録"), QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"),
-                      QDir::tempPath(), QStringLiteral("*.BMP"))
+            .openFile(owner, QStringLiteral("壁紙の登録"),
+                      QStringLiteral("壁紙ファイル(*.BMP)|*.BMP|すべてのファイル(*.*)|*.*|"),
+                      folder, QStringLiteral("*.BMP"))
             .value_or(QStringLiteral("cancelled"));
     case Window::FolderDialog:
-        return prompts.chooseFolder(owner, QStringLiteral("フォルダから探す"), QDir::tempPath())
+        return prompts.chooseFolder(owner, QStringLiteral("フォルダから探す"), folder)
             .value_or(QStringLiteral("cancelled"));
     case Window::FontDialog:
         return prompts.chooseFont(owner, desktop::FontChoice{}) ? QStringLiteral("chosen")
@@ -228,6 +237,8 @@ private slots:
     void endOfSessionSaves_data();
     void endOfSessionSaves();
     void keyboardAlone();
+    void qtDialogsInJapanese_data();
+    void qtDialogsInJapanese();
 
 private:
     [[nodiscard]] int physical(int logical) const { return logical * m_screen.scale; }
@@ -235,6 +246,8 @@ private:
 
     std::optional<QString> m_missing;
     ScreenSetup m_screen;
+    QTranslator m_qtTexts;
+    QTemporaryDir m_qtSettings;
 };
 
 void TestWindowManager::initTestCase()
@@ -243,6 +256,13 @@ void TestWindowManager::initTestCase()
     ZENTORA_REQUIRE(test::missingProgram(QStringLiteral("xdotool"), QStringLiteral("xdotool")));
     QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
     QCOMPARE(QGuiApplication::primaryScreen()->size() * m_screen.scale, m_screen.size);
+    // What Qt's file dialog keeps of itself goes to the test's own folder,
+    // not the user's settings.
+    QVERIFY(m_qtSettings.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_qtSettings.path());
+    // Qt's own texts in Japanese, as the program has them.
+    QVERIFY2(desktop::useJapanese(m_qtTexts),
+             "Qt's Japanese translation is not installed (Debian package qt6-translations-l10n)");
     // Up and giving new windows the keyboard (GNOME Shell starts in its
     // overview, which Esc leaves).
     QWidget probe;
@@ -742,6 +762,108 @@ void TestWindowManager::keyboardAlone()
     QTRY_VERIFY(!choice.isVisible());
     QCOMPARE(choice.result(), int(QDialog::Accepted));
     QCOMPARE(choice.placement(), store::Placement::Tiled);
+}
+
+namespace {
+
+// The rows the views of the dialog show that are the program's words, not
+// the user's data: the places of a file dialog's sidebar, the sizes, types
+// and dates of its files, the font dialog's styles.
+QList<test::ShownText> rowTexts(QWidget *dialog)
+{
+    QList<test::ShownText> texts;
+    const auto add = [&](const QAbstractItemView *view, int column) {
+        for (int r = 0; view && r < view->model()->rowCount(view->rootIndex()); ++r)
+            texts << test::ShownText{test::whereOf(view), test::shownInRow(view, r, column)};
+    };
+    add(dialog->findChild<QListView *>(QStringLiteral("sidebar")), 0);
+    if (auto *files = dialog->findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        for (int c = 1; c < 4; ++c)
+            add(files, c);
+    }
+    if (auto *font = qobject_cast<desktop::FontDialog *>(dialog)) {
+        // Faces that name their own styles ("Book", "Oblique", "Bold
+        // Italic"), and the list and box of the styles of each.
+        const QList<QListView *> lists = font->fontChooser()->findChildren<QListView *>();
+        QListView *styles = lists.value(1); // family, style, size
+        for (const char *family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"}) {
+            font->fontChooser()->setCurrentFont(QFont(QString::fromLatin1(family)));
+            add(styles, 0);
+            for (const QLineEdit *edit : font->fontChooser()->findChildren<QLineEdit *>()) {
+                if (styles && edit->focusProxy() == styles)
+                    texts << test::ShownText{QStringLiteral("style box"), edit->text()};
+            }
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestWindowManager::qtDialogsInJapanese_data()
+{
+    QTest::addColumn<Window>("window");
+    QTest::newRow("file dialog") << Window::FileDialog;
+    QTest::newRow("folder dialog") << Window::FolderDialog;
+    QTest::newRow("font dialog") << Window::FontDialog;
+    QTest::newRow("colour dialog") << Window::ColourDialog;
+}
+
+// Qt's own dialogs as the manager frames them, whatever LANG says: every
+// word Japanese, each access key on one control only, and no label, place,
+// type or date cut off.
+void TestWindowManager::qtDialogsInJapanese()
+{
+    QFETCH(Window, window);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("古い壁紙")));
+    QVERIFY(test::writeFile(dir.filePath(QStringLiteral("a.bmp")), "BM"));
+    // Names of folders are the user's, in whatever letters; the others are
+    // written so in Japanese ("Windows BMP 画像" is shared-mime-info's name).
+    QStringList allowed{QStringLiteral("OK"), QStringLiteral("BMP"), QStringLiteral("HTML"),
+                        QStringLiteral("Windows")};
+    for (const QString &path : {QDir::homePath(), dir.path()})
+        allowed += test::latinWords(path, {});
+    // The file dialog's sidebar as narrow as Qt keeps it after a user has
+    // dragged it so, or after a release that made it so.
+    {
+        QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+        qt.setValue(
+            QStringLiteral("FileDialog/shortcuts"),
+            QStringList{QStringLiteral("file:"), QUrl::fromLocalFile(QDir::homePath()).toString()});
+        qt.setValue(QStringLiteral("FileDialog/sidebarWidth"), 40);
+    }
+    test::MainHarness h;
+    QVERIFY(test::writeFile(h.settingsPath(), kSettings));
+    const std::unique_ptr<ui::MainWindow> main = app::runLoadStep(h.ctx);
+    main->show();
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+
+    QStringList english, keys, cut;
+    test::ModalDriver driver(15000);
+    driver.then([&](QWidget *modal) {
+        X x;
+        QVERIFY(settledFrame(x, modal));
+        if (auto *files = modal->findChild<QTreeView *>(QStringLiteral("treeView")))
+            QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 1);
+        QApplication::processEvents();
+        for (const test::ShownText &t : test::controlTexts(modal) + rowTexts(modal)) {
+            if (!test::latinWords(t.text, allowed).isEmpty())
+                english << t.where + QStringLiteral(": ") + t.text;
+        }
+        keys = test::accessKeys(modal);
+        cut = test::cutOff(modal);
+        test::closeModals();
+    });
+    runWindow(window, main.get(), dir.path());
+    QVERIFY(driver.finished());
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
+    QStringList once = keys;
+    once.removeDuplicates();
+    keys.sort();
+    QVERIFY2(once.size() == keys.size(), qPrintable(keys.join(u' ')));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
 }
 
 int main(int argc, char *argv[])

@@ -10,6 +10,7 @@
 #include "MainHarness.h"
 #include "ManagedScreen.h"
 #include "XProbe.h"
+#include "desktop/JapaneseQt.h"
 #include "desktop/Prompts.h"
 #include "ui/AboutDialog.h"
 #include "ui/PlacementDialog.h"
@@ -17,8 +18,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -136,9 +135,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // Qt's own dialogs in Japanese, as the program has them.
     QTranslator qtbase;
-    if (qtbase.load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
-                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtbase);
+    if (!desktop::useJapanese(qtbase))
+        return 1;
     QDir().mkpath(folder);
 
     test::MainHarness h;

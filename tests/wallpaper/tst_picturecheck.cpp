@@ -29,7 +29,7 @@ private slots:
         // A file is what its content is, whatever its name says.
         QTest::newRow("PNG named .bmp") << "png" << true << "";
         QTest::newRow("missing") << "missing" << false << "ファイルが見つかりません";
-        QTest::newRow("a folder") << "folder" << false << "フォルダーです";
+        QTest::newRow("a folder") << "folder" << false << "フォルダです";
         QTest::newRow("a named pipe, never opened") << "fifo" << false << "名前付きパイプ";
         QTest::newRow("text") << "text" << false << "画像ファイルではありません";
         QTest::newRow("cut short") << "short" << false << "途中で切れています";

@@ -123,9 +123,12 @@ private slots:
         // What is no file at all, under a picture's name.
         const QString folder = dir.filePath(QStringLiteral("corpus/folder.bmp"));
         QVERIFY(QDir().mkpath(folder));
-        cases << CorpusCase{
-            QStringLiteral("a folder named .bmp"), folder, QStringLiteral("NotAFile"),
-            QStringLiteral("フォルダー"),          {},     0};
+        cases << CorpusCase{QStringLiteral("a folder named .bmp"),
+                            folder,
+                            QStringLiteral("NotAFile"),
+                            QStringLiteral("フォルダ"),
+                            {},
+                            0};
         const QString fifo = dir.filePath(QStringLiteral("corpus/pipe.bmp"));
         QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
         cases << CorpusCase{

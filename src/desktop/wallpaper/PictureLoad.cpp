@@ -19,7 +19,7 @@ Verdict checkFile(const QFileInfo &info)
     if (!info.exists())
         return Verdict::of(LoadResult::Missing, QStringLiteral("リンク先がありません"));
     if (info.isDir())
-        return Verdict::of(LoadResult::NotAFile, QStringLiteral("フォルダーです"));
+        return Verdict::of(LoadResult::NotAFile, QStringLiteral("フォルダです"));
     if (!info.isFile())
         return Verdict::of(LoadResult::NotAFile, QStringLiteral("名前付きパイプかデバイスです"));
     if (!info.isReadable())
