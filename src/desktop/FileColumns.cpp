@@ -33,7 +33,8 @@ QVariant FileColumns::data(const QModelIndex &index, int role) const
     const QFileInfo info = files->fileInfo(mapToSource(index));
     if (index.column() == kSizeColumn)
         return info.isDir() ? QIdentityProxyModel::data(index, role)
-                            : QVariant(japanese().formattedDataSize(info.size()));
+                            : QVariant(japanese().formattedDataSize(
+                                info.size(), 1, QLocale::DataSizeTraditionalFormat));
     if (index.column() == kDateColumn)
         return japanese().toString(info.lastModified(), QLocale::ShortFormat);
     if (info.isDir())

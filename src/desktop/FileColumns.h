@@ -8,7 +8,7 @@ namespace zentora::desktop {
 
 // The file dialog's columns in the program's Japanese whatever the
 // environment's language: the dates as Japanese dates, the sizes in
-// バイト/KB, "フォルダ" for a folder, as the program and Qt's translation
+// バイト and KB as Windows writes them (not KiB), "フォルダ" for a folder, as the program and Qt's translation
 // call it elsewhere, and each file's type under its Japanese name (Qt would
 // take them from the environment, and has no translation of "Folder").
 class FileColumns final : public QIdentityProxyModel {

@@ -819,10 +819,11 @@ void TestWindowManager::qtDialogsInJapanese()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("古い壁紙")));
     QVERIFY(test::writeFile(dir.filePath(QStringLiteral("a.bmp")), "BM"));
+    QVERIFY(test::writeFile(dir.filePath(QStringLiteral("b.bmp")), QByteArray(3000, 'B')));
     // Names of folders are the user's, in whatever letters; the others are
     // written so in Japanese ("Windows BMP 画像" is shared-mime-info's name).
     QStringList allowed{QStringLiteral("OK"), QStringLiteral("BMP"), QStringLiteral("HTML"),
-                        QStringLiteral("Windows")};
+                        QStringLiteral("Windows"), QStringLiteral("KB")};
     for (const QString &path : {QDir::homePath(), dir.path()})
         allowed += test::latinWords(path, {});
     // The file dialog's sidebar as narrow as Qt keeps it after a user has

@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -38,7 +40,7 @@ struct Shot {
     std::function<void(QWidget *owner)> open; // returns once the window has closed
 };
 
-QList<Shot> shots(desktop::Prompts &prompts)
+QList<Shot> shots(desktop::Prompts &prompts, const QString &pictures)
 {
     const auto never = [](const QString &) { return false; };
     const auto saved = [](const store::EntryDraft &) { return true; };
@@ -80,16 +82,24 @@ QList<Shot> shots(desktop::Prompts &prompts)
                  desktop::MessageStyle::QuestionOkCancelDefaultCancel, QStringLiteral("確認"));
          }},
         {"file-dialog",
-         [&](QWidget *o) {
-             (void)prompts.openFile(o, QStringLiteral("壁紙の登録"),
-                                    QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟ(*.BMP)|*.bmp|"), QDir::homePath(),
-                                    QStringLiteral("*.BMP"));
+         [&prompts, pictures](QWidget *o) {
+             (void)prompts.openFile(
+                 o, QStringLiteral("壁紙の登録"),
+                 QStringLiteral("壁紙ファイル(*.BMP)|*.BMP|すべてのファイル(*.*)|*.*|"), pictures,
+                 QStringLiteral("*.BMP"));
          }},
         {"folder-dialog",
-         [&](QWidget *o) {
-             (void)prompts.chooseFolder(o, QStringLiteral("フォルダから探す"), QDir::homePath());
+         [&prompts, pictures](QWidget *o) {
+             (void)prompts.chooseFolder(o, QStringLiteral("フォルダから探す"), pictures);
          }},
-        {"font-dialog", [&](QWidget *o) { (void)prompts.chooseFont(o, desktop::FontChoice{}); }},
+        {"font-dialog",
+         [&](QWidget *o) {
+             desktop::FontChoice font; // a face that names its own styles
+             font.faceName = QStringLiteral("DejaVu Sans");
+             font.size = 10;
+             font.bold = true;
+             (void)prompts.chooseFont(o, font);
+         }},
         {"colour-dialog", [&](QWidget *o) { (void)prompts.chooseColour(o, 0xFFFFFF); }},
     };
 }
@@ -138,6 +148,14 @@ int main(int argc, char *argv[])
     if (!desktop::useJapanese(qtbase))
         return 1;
     QDir().mkpath(folder);
+    // Qt's file dialog as it comes up the first time, whatever it kept of an
+    // earlier run; and a folder of pictures to show in it.
+    QTemporaryDir qtSettings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
+    QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/壁紙-XXXXXX"));
+    QDir(pictures.path()).mkpath(QStringLiteral("古い壁紙"));
+    for (const char *name : {"夕焼けの海.bmp", "山.bmp"})
+        test::writeFile(pictures.filePath(QString::fromUtf8(name)), QByteArray(3000, 'B'));
 
     test::MainHarness h;
     test::writeFile(h.settingsPath(), kSettings);
@@ -148,7 +166,7 @@ int main(int argc, char *argv[])
     QTest::qWait(1000);
     desktop::QtPrompts prompts;
     int failures = 0;
-    for (const Shot &shot : shots(prompts)) {
+    for (const Shot &shot : shots(prompts, pictures.path())) {
         bool taken = false;
         QTimer::singleShot(0, [&] {
             QElapsedTimer t;
