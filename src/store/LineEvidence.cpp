@@ -1,5 +1,6 @@
 #include "store/LineEvidence.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -175,6 +176,37 @@ bool looksLikeCodePage932(const char *data, qsizetype size)
         && !cp932Implausible(data, size);
 }
 
+namespace {
+
+// The first byte from `i` on that can open a two-byte UTF-8 character
+// (0xC2 to 0xDF), or `n`. Eight bytes a step: a large catalogue of kana and
+// kanji has none, and a byte at a time took longer than reading the file.
+qsizetype nextTwoByteLead(const char *d, qsizetype i, qsizetype n)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    while (i < n) {
+        if (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, d + i, sizeof w);
+            // A zero byte where the top three bits are 110 (0xC0 to 0xDF).
+            const quint64 z = (w & (ones * 0xE0)) ^ (ones * 0xC0);
+            if (((z - ones) & ~z & highs) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        for (const qsizetype stop = std::min(n, i + 8); i < stop; ++i) {
+            const uchar b = uchar(d[i]);
+            if (b >= 0xC2 && b <= 0xDF)
+                return i;
+        }
+    }
+    return n;
+}
+
+} // namespace
+
 bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart)
 {
     const char *d = file.data();
@@ -193,9 +225,9 @@ bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart)
     // Only a two-byte character that is no accented Latin letter or sign
     // can make a line implausible as UTF-8 and be two half-width katakana:
     // the lines holding one are the only ones looked at closely.
-    for (qsizetype i = bodyStart; i < n; ++i) {
+    for (qsizetype i = bodyStart; (i = nextTwoByteLead(d, i, n)) < n; ++i) {
         const uchar b = uchar(d[i]);
-        if (b < 0xC2 || b > 0xDF || i + 1 >= n)
+        if (i + 1 >= n)
             continue;
         const char32_t c = (char32_t(b & 0x1F) << 6) | (uchar(d[i + 1]) & 0x3F);
         const Script s = scriptOf(c);

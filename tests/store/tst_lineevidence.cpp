@@ -6,12 +6,10 @@
 
 #include "Cp932.h"
 
-
 using namespace zentora::store;
 using zentora::test::Cp932;
 
 namespace {
-
 
 } // namespace
 
@@ -83,6 +81,20 @@ void TestLineEvidence::windowsOrigin_data()
     QTest::newRow("a Cyrillic word") << u"[BitMapDB]\n/p/a.bmp=жук,,1\n"_qs.toUtf8() << false;
     QTest::newRow("an accented letter") << u"[BitMapDB]\n/p/a.bmp=é,,1\n"_qs.toUtf8() << false;
     QTest::newRow("Japanese UTF-8") << u"[BitMapDB]\n/p/a.bmp=日本の海,,1\n"_qs.toUtf8() << false;
+    // The file is looked through several bytes at a time: the telling
+    // character is found wherever it falls among them, also after an
+    // accented letter close before it and at the very end.
+    for (int pad = 0; pad < 9; ++pad) {
+        const QByteArray ascii = "[BitMapDB]\n/p/a.bmp=" + QByteArray(pad, 'x');
+        QTest::addRow("a stray Cyrillic letter after %d more bytes", pad)
+            << ascii + Cp932(u"ﾐｶ,,1\n"_qs) << true;
+        QTest::addRow("an accented letter, then Cyrillic, after %d more bytes", pad)
+            << ascii + u"é"_qs.toUtf8() + Cp932(u"ﾐｶ,,1\n"_qs) << true;
+        QTest::addRow("a Cyrillic letter ending the file after %d more bytes", pad)
+            << ascii + Cp932(u"ﾐｶ"_qs) << true;
+        QTest::addRow("kanji after %d more bytes", pad)
+            << ascii + u"日本の海,,1\n"_qs.toUtf8() << false;
+    }
 }
 
 void TestLineEvidence::windowsOrigin()
