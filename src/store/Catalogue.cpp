@@ -127,7 +127,8 @@ Catalogue::Opened Catalogue::open(const QString &path, FileAccess &files)
         qCWarning(lcStore) << "settings file not read:" << path << r.error;
         return Opened{Catalogue(path, files, buildIndex(QByteArray()), r.error), r.error};
     }
-    return Opened{Catalogue(path, files, buildIndex(std::move(r.data)), QString()), QString()};
+    return Opened{Catalogue(path, files, buildIndex(std::move(r.data), true), QString()),
+                  QString()};
 }
 
 const QString &Catalogue::path() const
@@ -140,6 +141,38 @@ void Catalogue::setObserver(CatalogueObserver *observer)
     m_observer = observer;
 }
 
+bool Catalogue::isOrdered() const
+{
+    return !m_index->inProgress || m_index->inProgress->isMade();
+}
+
+bool Catalogue::knowsPosition(int index) const
+{
+    return size_t(index) < m_index->order.size() || isOrdered();
+}
+
+void Catalogue::whenOrdered(std::function<void()> ready) const
+{
+    if (m_index->inProgress)
+        m_index->inProgress->whenMade(std::move(ready));
+    else if (ready)
+        ready();
+}
+
+const Index &Catalogue::ordered() const
+{
+    if (m_index->inProgress) {
+        m_index->order = m_index->inProgress->take();
+        m_index->inProgress.reset();
+    }
+    return *m_index;
+}
+
+const Index &Catalogue::orderedTo(int listPosition) const
+{
+    return size_t(listPosition) < m_index->order.size() ? *m_index : ordered();
+}
+
 QList<ProfileValue> Catalogue::systemValues() const
 {
     return m_index->system;
@@ -147,17 +180,21 @@ QList<ProfileValue> Catalogue::systemValues() const
 
 int Catalogue::size() const
 {
-    return int(m_index->order.size());
+    // Every record is in the list; while a change is told, the order alone
+    // says how many are in it.
+    return int(m_index->inProgress ? m_index->records.size() : m_index->order.size());
 }
 
 QString Catalogue::title(int index) const
 {
-    return m_index->titleOf(m_index->records[m_index->order[size_t(index)]]);
+    const Index &ix = orderedTo(index);
+    return ix.titleOf(ix.records[ix.order[size_t(index)]]);
 }
 
 Entry Catalogue::entry(int index) const
 {
-    return m_index->entryOf(m_index->records[m_index->order[size_t(index)]]);
+    const Index &ix = orderedTo(index);
+    return ix.entryOf(ix.records[ix.order[size_t(index)]]);
 }
 
 std::optional<int> Catalogue::indexOfPath(const QString &path) const
@@ -165,12 +202,12 @@ std::optional<int> Catalogue::indexOfPath(const QString &path) const
     const std::optional<quint32> r = m_index->recordOfPath(path);
     if (!r)
         return std::nullopt;
-    return m_index->positionOf(*r);
+    return ordered().positionOf(*r);
 }
 
 std::optional<int> Catalogue::indexOfTitle(const QString &title) const
 {
-    const int at = m_index->lowerBound(title);
+    const int at = lowerBound(title);
     if (at < size() && this->title(at) == title)
         return at;
     return std::nullopt;
@@ -186,7 +223,11 @@ bool Catalogue::titleTakenByOther(const QString &title, std::optional<int> self)
 
 int Catalogue::lowerBound(const QString &title) const
 {
-    return m_index->lowerBound(title);
+    // Found among the first rows, it is where it is in the whole list.
+    const int at = m_index->lowerBound(title);
+    if (size_t(at) < m_index->order.size() || !m_index->inProgress)
+        return at;
+    return ordered().lowerBound(title);
 }
 
 ChangeResult Catalogue::add(const QString &path, const EntryDraft &draft, Conversion conversion)
@@ -208,7 +249,7 @@ ChangeResult Catalogue::replace(int index, const EntryDraft &draft, Conversion c
         return failed(problem);
     Operation op;
     op.kind = Operation::Replace;
-    op.record = m_index->order[size_t(index)];
+    op.record = ordered().order[size_t(index)];
     op.draft = draft;
     return commit(op, conversion);
 }
@@ -217,7 +258,7 @@ ChangeResult Catalogue::remove(int index)
 {
     Operation op;
     op.kind = Operation::Remove;
-    op.record = m_index->order[size_t(index)];
+    op.record = ordered().order[size_t(index)];
     return commit(op, Conversion::Refuse);
 }
 
@@ -229,7 +270,7 @@ ChangeResult Catalogue::relink(const QList<std::pair<int, QString>> &newPaths,
     for (const auto &[index, path] : newPaths) {
         if (const QString problem = pathProblem(path); !problem.isEmpty())
             return failed(problem);
-        op.relinks.append({m_index->order[size_t(index)], path});
+        op.relinks.append({ordered().order[size_t(index)], path});
     }
     if (op.relinks.isEmpty())
         return {};
@@ -263,6 +304,7 @@ ChangeResult Catalogue::commit(const Operation &given, Conversion conversion)
         // Never replace a file that could not be read: its lines would be lost.
         return failed(m_readError);
     }
+    (void)ordered(); // a change is planned over the whole list
     FileLock::Attempt lock = FileLock::acquire(m_path);
     if (!lock.lock)
         return failed(lock.reason);

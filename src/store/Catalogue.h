@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -83,6 +84,17 @@ public:
     const QString &path() const;
     void setObserver(CatalogueObserver *observer);
 
+    // A large catalogue opened knows the first rows of its list at once and
+    // finishes the order of the rest on another thread; whatever needs a
+    // row beyond them waits for it (once isOrdered(), nothing waits).
+    // `ready` runs once the whole order is made, on that thread (or here,
+    // at once, when it is made already); it replaces one set before, and an
+    // empty one stops it.
+    [[nodiscard]] bool isOrdered() const;
+    // The entry at list position `index` is known without waiting.
+    [[nodiscard]] bool knowsPosition(int index) const;
+    void whenOrdered(std::function<void()> ready) const;
+
     // [System] as read with the file: every key once, the first of equal
     // names winning, as the profile functions read them.
     QList<ProfileValue> systemValues() const;
@@ -122,6 +134,10 @@ public:
 
 private:
     Catalogue(QString path, FileAccess &files, std::unique_ptr<Index> index, QString readError);
+    // The index with its whole order, waiting for it when it is being made.
+    const Index &ordered() const;
+    // The index, where it already holds `listPosition`.
+    const Index &orderedTo(int listPosition) const;
     ChangeResult commit(const Operation &op, Conversion conversion);
     void adopt(std::unique_ptr<Index> index); // a new state of the whole list
     void announce(std::unique_ptr<Index> next, int removedAt, int insertedAt);

@@ -27,6 +27,9 @@ qsizetype countByte(const QByteArray &bytes, char c)
     return n;
 }
 
+// More than a window shows at first, even maximised on a tall screen.
+constexpr size_t kFirstRows = 1000;
+
 } // namespace
 
 int Index::lowerBound(const QString &title) const
@@ -76,7 +79,7 @@ std::optional<quint32> Index::relocate(const Index &other, quint32 r) const
     return std::nullopt;
 }
 
-std::unique_ptr<Catalogue::Index> buildIndex(TextFile file)
+std::unique_ptr<Catalogue::Index> buildIndex(TextFile file, bool firstRowsFirst)
 {
     auto index = std::make_unique<Catalogue::Index>();
     index->file = std::move(file);
@@ -124,13 +127,19 @@ std::unique_ptr<Catalogue::Index> buildIndex(TextFile file)
             return true;
         });
     index->system = system.values();
-    index->order = titleOrder(index->file, index->records);
+    if (firstRowsFirst && index->records.size() >= kOrderInStepsFrom) {
+        index->inProgress
+            = std::make_unique<OrderInProgress>(index->file, index->records, kFirstRows);
+        index->order = index->inProgress->firstRows();
+    } else {
+        index->order = titleOrder(index->file, index->records);
+    }
     return index;
 }
 
-std::unique_ptr<Catalogue::Index> buildIndex(QByteArray bytes)
+std::unique_ptr<Catalogue::Index> buildIndex(QByteArray bytes, bool firstRowsFirst)
 {
-    return buildIndex(TextFile(std::move(bytes)));
+    return buildIndex(TextFile(std::move(bytes)), firstRowsFirst);
 }
 
 std::unique_ptr<Index> copyIndex(const Index &base, QByteArray bytes, bool keepEncoding)

@@ -4,6 +4,7 @@
 #include "store/PathIndex.h"
 #include "store/Record.h"
 #include "store/TextFile.h"
+#include "store/TitleOrder.h"
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,10 @@ struct Catalogue::Index {
     bool lastLineLacksEol = false;
     QList<ProfileValue> system;
     PathIndex paths;
+    // While the whole order is being made, `order` holds its first rows
+    // alone (see Catalogue::ordered()). Last: it reads `file` and `records`
+    // until it has gone.
+    std::unique_ptr<OrderInProgress> inProgress;
 
     QString titleOf(const Record &r) const { return recordTitle(file, r); }
     Entry entryOf(const Record &r) const { return recordEntry(file, r); }
@@ -47,9 +52,11 @@ struct Catalogue::Index {
     std::optional<quint32> relocate(const Index &other, quint32 r) const;
 };
 
-// The state of a file's bytes: one scan, then the titles sorted.
-std::unique_ptr<Catalogue::Index> buildIndex(TextFile file);
-std::unique_ptr<Catalogue::Index> buildIndex(QByteArray bytes);
+// The state of a file's bytes: one scan, then the titles sorted; with
+// `firstRowsFirst`, a large catalogue's order is finished on another thread
+// (see OrderInProgress).
+std::unique_ptr<Catalogue::Index> buildIndex(TextFile file, bool firstRowsFirst = false);
+std::unique_ptr<Catalogue::Index> buildIndex(QByteArray bytes, bool firstRowsFirst = false);
 
 // `base` over the bytes of a change, for the change's plan to adjust. Null
 // when the bytes must be scanned anew: a code page 932 file that has become

@@ -6,6 +6,8 @@
 #include <array>
 #include <thread>
 
+#include <sys/resource.h>
+
 namespace zentora::store {
 
 namespace {
@@ -219,40 +221,190 @@ void mergeParts(std::vector<quint32> &order, std::vector<size_t> bounds, const L
     }
 }
 
-} // namespace
-
-std::vector<quint32> titleOrder(const TextFile &file, const std::vector<Record> &records)
+// How many parts a sort of `n` titles is made in, each on a thread: a power
+// of two, at most 8, each part at least 8192 titles.
+size_t partsFor(size_t n)
 {
-    std::vector<quint32> order(records.size());
-    for (quint32 i = 0; i < order.size(); ++i)
-        order[i] = i;
-    // The first folded units of every title, side by side: most
-    // comparisons are decided there, without reaching into the file.
-    std::vector<SortKey> keys(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-        keys[i] = sortKeyOf(file, records[i]);
-    const auto less = [&](quint32 x, quint32 y) {
-        const SortKey &a = keys[x];
-        const SortKey &b = keys[y];
-        if (a.units != b.units && a.exact() && b.exact())
-            return a.units < b.units;
-        return titleLess(file, records[x], records[y]);
-    };
-    const size_t n = order.size();
     size_t parts = 1;
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());
     while (parts * 2 <= std::min<size_t>(cores, 8) && n / (parts * 2) >= 8192)
         parts *= 2;
+    return parts;
+}
+
+std::vector<size_t> partBounds(size_t n, size_t parts)
+{
+    std::vector<size_t> bounds;
+    for (size_t i = 0; i <= parts; ++i)
+        bounds.push_back(n * i / parts);
+    return bounds;
+}
+
+// `work(i)` for every part i, each on a thread of its own (the first here).
+template <typename Work> void onThreads(size_t parts, const Work &work)
+{
+    std::vector<std::thread> threads;
+    for (size_t i = 1; i < parts; ++i)
+        threads.emplace_back(work, i);
+    work(0);
+    for (std::thread &t : threads)
+        t.join();
+}
+
+// The first folded units of every title, side by side: most comparisons
+// are decided there, without reaching into the file.
+class TitleSort final {
+public:
+    TitleSort(const TextFile &file, const std::vector<Record> &records)
+        : m_file(file)
+        , m_records(records)
+        , m_keys(records.size())
+    {
+        const size_t n = records.size();
+        const std::vector<size_t> bounds = partBounds(n, partsFor(n));
+        onThreads(bounds.size() - 1, [&](size_t p) {
+            for (size_t i = bounds[p]; i < bounds[p + 1]; ++i)
+                m_keys[i] = sortKeyOf(file, records[i]);
+        });
+    }
+
+    bool operator()(quint32 x, quint32 y) const
+    {
+        const SortKey &a = m_keys[x];
+        const SortKey &b = m_keys[y];
+        if (a.units != b.units && a.exact() && b.exact())
+            return a.units < b.units;
+        return titleLess(m_file, m_records[x], m_records[y]);
+    }
+    // The order a stable sort gives, as a strict order of its own: equal
+    // titles by their lines' order.
+    bool before(quint32 x, quint32 y) const
+    {
+        const SortKey &a = m_keys[x];
+        const SortKey &b = m_keys[y];
+        if (a.units != b.units && a.exact() && b.exact())
+            return a.units < b.units;
+        if (titleLess(m_file, m_records[x], m_records[y]))
+            return true;
+        return x < y && !titleLess(m_file, m_records[y], m_records[x]);
+    }
+    size_t size() const { return m_keys.size(); }
+
+private:
+    const TextFile &m_file;
+    const std::vector<Record> &m_records;
+    std::vector<SortKey> m_keys;
+};
+
+std::vector<quint32> sortedOrder(const TitleSort &sort)
+{
+    const size_t n = sort.size();
+    std::vector<quint32> order(n);
+    for (quint32 i = 0; i < n; ++i)
+        order[i] = i;
+    const auto less = [&sort](quint32 x, quint32 y) { return sort(x, y); };
+    const size_t parts = partsFor(n);
     if (parts == 1) {
         std::stable_sort(order.begin(), order.end(), less);
         return order;
     }
-    std::vector<size_t> bounds;
-    for (size_t i = 0; i <= parts; ++i)
-        bounds.push_back(n * i / parts);
+    const std::vector<size_t> bounds = partBounds(n, parts);
     sortParts(order, bounds, less);
-    mergeParts(order, std::move(bounds), less);
+    mergeParts(order, bounds, less);
     return order;
+}
+
+// The first `count` of sortedOrder(): each part's first `count` picked out
+// on a thread of its own, then the first of those, without sorting the rest.
+// Most titles are only compared with the last of those picked so far, and
+// most of those comparisons are decided by the keys.
+std::vector<quint32> firstOfOrder(const TitleSort &sort, size_t count)
+{
+    const size_t n = sort.size();
+    const auto before = [&sort](quint32 x, quint32 y) { return sort.before(x, y); };
+    const std::vector<size_t> bounds = partBounds(n, partsFor(n));
+    const size_t parts = bounds.size() - 1;
+    std::vector<std::vector<quint32>> picked(parts);
+    onThreads(parts, [&](size_t p) {
+        std::vector<quint32> &part = picked[p];
+        for (size_t i = bounds[p]; i < bounds[p + 1]; ++i)
+            part.push_back(quint32(i));
+        if (part.size() > count) {
+            std::partial_sort(part.begin(), part.begin() + qsizetype(count), part.end(), before);
+            part.resize(count);
+        }
+    });
+    std::vector<quint32> first;
+    for (const std::vector<quint32> &part : picked)
+        first.insert(first.end(), part.cbegin(), part.cend());
+    const size_t kept = std::min(count, first.size());
+    std::partial_sort(first.begin(), first.begin() + qsizetype(kept), first.end(), before);
+    first.resize(kept);
+    return first;
+}
+
+// A nice value: on Linux it is the calling thread's own.
+constexpr int kBehindPriority = 10;
+
+} // namespace
+
+std::vector<quint32> titleOrder(const TextFile &file, const std::vector<Record> &records)
+{
+    return sortedOrder(TitleSort(file, records));
+}
+
+OrderInProgress::OrderInProgress(const TextFile &file, const std::vector<Record> &records,
+                                 size_t firstRows)
+{
+    auto sort = std::make_shared<TitleSort>(file, records);
+    m_first = firstOfOrder(*sort, firstRows);
+    m_thread = std::thread([this, sort] {
+        // Behind the window's own thread, which is showing the first rows
+        // meanwhile (the sort's helpers take this from it).
+        (void)setpriority(PRIO_PROCESS, 0, kBehindPriority);
+        std::vector<quint32> whole = sortedOrder(*sort);
+        const std::lock_guard lock(m_mutex);
+        m_whole = std::move(whole);
+        m_made = true;
+        if (m_ready)
+            m_ready();
+        m_ready = nullptr;
+    });
+}
+
+OrderInProgress::~OrderInProgress()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_ready = nullptr;
+    }
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+bool OrderInProgress::isMade()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_made;
+}
+
+std::vector<quint32> OrderInProgress::take()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+    return std::move(m_whole);
+}
+
+void OrderInProgress::whenMade(std::function<void()> ready)
+{
+    std::unique_lock lock(m_mutex);
+    if (!m_made) {
+        m_ready = std::move(ready);
+        return;
+    }
+    lock.unlock();
+    if (ready)
+        ready();
 }
 
 } // namespace zentora::store

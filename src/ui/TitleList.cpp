@@ -49,6 +49,17 @@ protected:
         }
     }
 
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // All rows are as high (see above), and Qt measures the last for all
+        // of them: while the list's order is being made, the first stands
+        // in for a row that would wait for it.
+        const auto *titles = qobject_cast<const TitleListModel *>(index.model());
+        if (titles && !titles->isRowKnown(index.row()))
+            return QStyledItemDelegate::sizeHint(option, index.siblingAtRow(0));
+        return QStyledItemDelegate::sizeHint(option, index);
+    }
+
 private:
     static QPixmap drawMark(const QColor &colour, int side, qreal ratio)
     {
@@ -92,6 +103,9 @@ private:
     mutable qreal m_ratio = 0;
 };
 
+// Placed in well under a millisecond; more than any screen shows.
+constexpr int kRowsABatch = 10000;
+
 } // namespace
 
 TitleListView::TitleListView(QWidget *parent)
@@ -103,6 +117,10 @@ TitleListView::TitleListView(QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
+    // Placing a row costs Qt about 50 ns even when all are alike: a million
+    // would hold up the first paint for a twentieth of a second.
+    setLayoutMode(Batched);
+    setBatchSize(kRowsABatch);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout::placeTwips(this, design.rect);
     // A view without editing leaves input methods off; their commits are
@@ -187,6 +205,46 @@ void TitleListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &b
         const QModelIndex index = model()->index(row, 0);
         QAbstractItemView::dataChanged(index, index, roles);
     }
+}
+
+bool TitleListView::isLaidOut() const
+{
+    if (layoutMode() == SinglePass || !model())
+        return true;
+    const int rows = model()->rowCount(rootIndex());
+    return rows == 0 || visualRect(model()->index(rows - 1, 0, rootIndex())).isValid();
+}
+
+void TitleListView::finishLayout()
+{
+    if (isLaidOut())
+        return;
+    setLayoutMode(SinglePass);
+    doItemsLayout();
+}
+
+void TitleListView::timerEvent(QTimerEvent *event)
+{
+    QListView::timerEvent(event);
+    // The first layout's last batch: from now on every layout is made at
+    // once, so that the rows of a list scrolled far down never show empty
+    // while a change is laid out from the top again.
+    if (layoutMode() == Batched && isLaidOut())
+        setLayoutMode(SinglePass);
+}
+
+void TitleListView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    if (index.isValid() && !visualRect(index).isValid())
+        finishLayout();
+    QListView::scrollTo(index, hint);
+}
+
+QModelIndex TitleListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Qt moves only among the rows placed so far (End to the last of them).
+    finishLayout();
+    return QListView::moveCursor(action, modifiers);
 }
 
 QPoint TitleListView::keyboardMenuPoint() const

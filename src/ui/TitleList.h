@@ -40,6 +40,9 @@ public:
     [[nodiscard]] std::optional<int> entryAt(int row) const;
     [[nodiscard]] bool isNoWallpaper(int row) const { return row == m_noWallpaperRow; }
     [[nodiscard]] QString titleAt(int row) const;
+    // The title of `row` is known without waiting for the list's order
+    // (see store::Catalogue::isOrdered()).
+    [[nodiscard]] bool isRowKnown(int row) const;
 
     // The entries whose files were found missing, by their paths; none until
     // the first check is done.
@@ -135,6 +138,12 @@ public:
     // as a list box shows them.
     [[nodiscard]] int wholeLineHeight(int requested) const;
 
+    // The first layout of the rows is made in batches between events, so
+    // that a large list is painted and takes keys before all its rows are
+    // placed; true once every row is. Later layouts are made at once.
+    [[nodiscard]] bool isLaidOut() const;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void mousePressed(Qt::MouseButtons buttons, QPoint pos);
     void mouseMoved(Qt::MouseButtons buttons, QPoint pos);
@@ -153,8 +162,14 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                      const QList<int> &roles) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The rest of the first layout, at once: for what needs a row that is
+    // not placed yet (the list's end, a row found by typing).
+    void finishLayout();
+
     // Under the selected title, or at the list's top left when none is.
     [[nodiscard]] QPoint keyboardMenuPoint() const;
 

@@ -25,6 +25,7 @@ TitleListModel::TitleListModel(store::Catalogue &catalogue, QObject *parent)
 
 TitleListModel::~TitleListModel()
 {
+    m_catalogue.whenOrdered(nullptr);
     m_catalogue.setObserver(nullptr);
 }
 
@@ -49,6 +50,12 @@ QString TitleListModel::titleAt(int row) const
 {
     const std::optional<int> entry = entryAt(row);
     return entry ? m_catalogue.title(*entry) : store::kNoWallpaperTitle;
+}
+
+bool TitleListModel::isRowKnown(int row) const
+{
+    const std::optional<int> entry = entryAt(row);
+    return !entry || m_catalogue.knowsPosition(*entry);
 }
 
 QVariant TitleListModel::data(const QModelIndex &index, int role) const
@@ -141,6 +148,14 @@ void TitleListModel::prepareSearch()
 {
     if (isSearchPrepared() || m_fold)
         return;
+    if (!m_catalogue.isOrdered()) {
+        // Folded in the list's order once it is made: a title beyond the
+        // first rows would wait for it on this thread.
+        m_catalogue.whenOrdered([this] {
+            QMetaObject::invokeMethod(this, &TitleListModel::prepareSearch, Qt::QueuedConnection);
+        });
+        return;
+    }
     m_fold
         = std::make_unique<SearchStartsFold>([this](int row) { return titleAt(row); }, rowCount());
     // Taken after the slice that ended it; not a fold that took the place of

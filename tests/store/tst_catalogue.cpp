@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <tuple>
+
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -84,6 +87,8 @@ private slots:
     void changesByAnotherProgramAreKept();
     void windowsCatalogueKeepsEveryByte();
     void systemValuesAreWrittenInOneRewrite();
+    void largeCatalogueListsItsFirstRowsFirst_data();
+    void largeCatalogueListsItsFirstRowsFirst();
 };
 
 void TestCatalogue::scan_data()
@@ -646,3 +651,71 @@ void TestCatalogue::systemValuesAreWrittenInOneRewrite()
 
 QTEST_GUILESS_MAIN(TestCatalogue)
 #include "tst_catalogue.moc"
+
+void TestCatalogue::largeCatalogueListsItsFirstRowsFirst_data()
+{
+    // A catalogue large enough to be ordered in two steps (its first rows,
+    // then the rest on another thread), then something the first rows
+    // cannot answer.
+    QTest::addColumn<QString>("then");
+    QTest::newRow("every row read") << "read";
+    QTest::newRow("a change at once") << "add";
+    QTest::newRow("an entry found by its file") << "path";
+    QTest::newRow("an entry found by its title") << "title";
+}
+
+void TestCatalogue::largeCatalogueListsItsFirstRowsFirst()
+{
+    QFETCH(QString, then);
+    // Titles in no order, each twice in differing letter case and once
+    // more alike, so that the order of equal titles (their lines') shows.
+    constexpr int kTitles = 12000;
+    QByteArray ini = "[BitMapDB]\n";
+    std::vector<std::tuple<QString, int, QString>> expected; // title, line, path
+    for (int i = 0; i < kTitles; ++i) {
+        const int n = (i * 7919) % kTitles;
+        const QString lower = QStringLiteral("title %1").arg(n, 5, 10, QLatin1Char('0'));
+        const QString titles[] = {lower, lower.toUpper(), lower};
+        for (int k = 0; k < 3; ++k) {
+            const QString path = QStringLiteral("/p/%1-%2.bmp").arg(i).arg(k);
+            ini += path.toUtf8() + '=' + titles[k].toUtf8() + ",,1\n";
+            expected.emplace_back(titles[k], int(expected.size()), path);
+        }
+    }
+    put(ini);
+    std::stable_sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) {
+        return listLess(std::get<0>(a), std::get<0>(b));
+    });
+
+    Catalogue c = load();
+    std::atomic<int> told = 0;
+    c.whenOrdered([&told] { ++told; });
+    QCOMPARE(c.size(), int(expected.size()));
+    // The first rows are right without waiting for the rest.
+    for (int i = 0; i < 1000; ++i) {
+        QVERIFY(c.knowsPosition(i));
+        QCOMPARE(c.entry(i).path, std::get<2>(expected[size_t(i)]));
+    }
+    QCOMPARE(c.lowerBound(QStringLiteral("(壁紙なし)")), 0);
+    if (then == "add") {
+        QVERIFY(c.add(QStringLiteral("/p/new.bmp"), {QStringLiteral("TITLE 05000"), {}, {}}));
+        const auto after = std::upper_bound(
+            expected.begin(), expected.end(), QStringLiteral("TITLE 05000"),
+            [](const QString &t, const auto &e) { return listLess(t, std::get<0>(e)); });
+        expected.emplace(after, QStringLiteral("TITLE 05000"), -1, QStringLiteral("/p/new.bmp"));
+    } else if (then == "title") {
+        const int last = int(expected.size()) - 1;
+        QCOMPARE(c.indexOfTitle(std::get<0>(expected.back())), last - 1); // the first of two
+        QVERIFY(c.titleTakenByOther(std::get<0>(expected.back()), std::nullopt));
+        QVERIFY(!c.indexOfTitle(QStringLiteral("title 99999")));
+    } else if (then == "path") {
+        const QString path = std::get<2>(expected.back());
+        QCOMPARE(c.indexOfPath(path), int(expected.size()) - 1);
+    }
+    QCOMPARE(c.size(), int(expected.size()));
+    for (int i = 0; i < c.size(); ++i)
+        QCOMPARE(c.entry(i).path, std::get<2>(expected[size_t(i)]));
+    QVERIFY(c.isOrdered());
+    QTRY_COMPARE(told.load(), 1);
+    QCOMPARE(c.lowerBound(QStringLiteral("zzz")), c.size());
+}

@@ -35,6 +35,8 @@ private slots:
     void marksInTheModel();
     void marksAsDrawn();
     void marksRepaintTheRowsShown();
+    void keysWhileALargeListFills_data();
+    void keysWhileALargeListFills();
 };
 
 namespace {
@@ -477,3 +479,46 @@ void TestTitleList::marksRepaintTheRowsShown()
 
 QTEST_MAIN(TestTitleList)
 #include "tst_titlelist.moc"
+
+void TestTitleList::keysWhileALargeListFills_data()
+{
+    QTest::addColumn<QString>("keys"); // "End", "Down", or typed text
+    QTest::addColumn<QString>("found"); // the current title after
+    QTest::newRow("End: the last title") << "End"
+                                         << "zebra";
+    QTest::newRow("Down: the next title") << "Down"
+                                          << "title 00000";
+    QTest::newRow("a title typed that sorts last") << "zeb"
+                                                   << "zebra";
+}
+
+void TestTitleList::keysWhileALargeListFills()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, found);
+    // So many titles that the order of the rest is made on another thread
+    // and the rows are placed in several batches between events; the one
+    // that sorts last comes first in the file.
+    QStringList titles{QStringLiteral("zebra")};
+    for (int i = 0; i < 30000; ++i)
+        titles << QStringLiteral("title %1").arg((i * 7919) % 30000, 5, 10, QLatin1Char('0'));
+    ShownList list(titles);
+    list.view.doItemsLayout(); // the first batch, as showing makes it
+    QVERIFY(!list.view.isLaidOut());
+
+    list.view.setCurrentIndex(list.model.index(0)); // "(壁紙なし)"
+    if (keys == "End")
+        QTest::keyClick(&list.view, Qt::Key_End);
+    else if (keys == "Down")
+        QTest::keyClick(&list.view, Qt::Key_Down);
+    else
+        QTest::keyClicks(&list.view, keys);
+    QCOMPARE(list.current(), found);
+    QCOMPARE(list.view.currentIndex().row(), list.rowOf(found));
+    // Shown where it is, and the rest of the rows placed once.
+    QVERIFY(
+        list.view.viewport()->rect().intersects(list.view.visualRect(list.view.currentIndex())));
+    QTRY_VERIFY(list.view.isLaidOut());
+    QCOMPARE(list.view.layoutMode(), QListView::SinglePass);
+    QCOMPARE(list.model.rowCount(), titles.size() + 1);
+}
