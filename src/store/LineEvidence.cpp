@@ -1,5 +1,7 @@
 #include "store/LineEvidence.h"
 
+#include "store/Parallel.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -209,23 +211,28 @@ qsizetype nextTwoByteLead(const char *d, qsizetype i, qsizetype n)
 
 bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart)
 {
+    return showsWindowsOrigin(file, bodyStart, bodyStart, file.size());
+}
+
+bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart, qsizetype from, qsizetype to)
+{
     const char *d = file.data();
     const qsizetype n = file.size();
     // CR LF line ends, the first or any later one (a file edited elsewhere
     // since keeps some).
-    for (qsizetype from = bodyStart; from < n;) {
-        const void *cr = std::memchr(d + from, '\r', size_t(n - from));
+    for (qsizetype at = from; at < to;) {
+        const void *cr = std::memchr(d + at, '\r', size_t(to - at));
         if (!cr)
             break;
-        const qsizetype at = static_cast<const char *>(cr) - d;
+        at = static_cast<const char *>(cr) - d;
         if (at + 1 < n && d[at + 1] == '\n')
             return true;
-        from = at + 1;
+        ++at;
     }
     // Only a two-byte character that is no accented Latin letter or sign
     // can make a line implausible as UTF-8 and be two half-width katakana:
     // the lines holding one are the only ones looked at closely.
-    for (qsizetype i = bodyStart; (i = nextTwoByteLead(d, i, n)) < n; ++i) {
+    for (qsizetype i = from; (i = nextTwoByteLead(d, i, to)) < to; ++i) {
         const uchar b = uchar(d[i]);
         if (i + 1 >= n)
             continue;
@@ -246,6 +253,28 @@ bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart)
         i = end;
     }
     return false;
+}
+
+bool isPlainUtf8File(QByteArrayView file)
+{
+    const char *d = file.data();
+    const qsizetype n = file.size();
+    // Parts begin where a character does, so that each is checked alone.
+    const size_t parts = partsFor(size_t(n), size_t(1) << 20);
+    std::vector<qsizetype> bounds{0};
+    for (size_t p = 1; p < parts; ++p) {
+        qsizetype at = std::max(bounds.back(), qsizetype(size_t(n) * p / parts));
+        while (at < n && (uchar(d[at]) & 0xC0) == 0x80)
+            ++at;
+        bounds.push_back(at);
+    }
+    bounds.push_back(n);
+    std::vector<char> plain(parts, 0);
+    onThreads(parts, [&](size_t p) {
+        const qsizetype from = bounds[p], to = bounds[p + 1];
+        plain[p] = isValidUtf8(d + from, to - from) && !showsWindowsOrigin(file, 0, from, to);
+    });
+    return std::all_of(plain.cbegin(), plain.cend(), [](char ok) { return ok != 0; });
 }
 
 } // namespace zentora::store

@@ -20,6 +20,14 @@ LineCodec decideLegacyLine(const char *data, qsizetype size);
 // from Windows and is to be read, and written, as code page 932: a CR LF
 // line end, or a line whose UTF-8 reading is no plausible text.
 bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart);
+// The same for the bytes [from, to) of it (a line reaching beyond them is
+// read whole).
+bool showsWindowsOrigin(QByteArrayView file, qsizetype bodyStart, qsizetype from, qsizetype to);
+
+// A file without a mark that is read as UTF-8: valid UTF-8 that does not
+// show it came from Windows. A large one is checked in parts on several
+// threads.
+bool isPlainUtf8File(QByteArrayView file);
 
 // Whether a UTF-8 line would make a UTF-8 file look as if it came from
 // Windows (see showsWindowsOrigin): such a line would not read back.

@@ -1,6 +1,7 @@
 #include "store/SettingsRead.h"
 
 #include "store/FileSystem.h"
+#include "store/Parallel.h"
 #include "store/SystemErrors.h"
 
 #include <QFile>
@@ -10,6 +11,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace zentora::store {
 
@@ -92,6 +96,36 @@ ReadResult readSettingsFileInPieces(const QString &path,
     return r;
 }
 
+namespace {
+
+// Reads all of a large file's `data.size()` bytes in parts, one a thread:
+// touching that much new memory costs more than the copy itself, and the
+// page faults of several threads are taken side by side. False when a part
+// came short (the file shrank, or a read failed): the caller reads it all
+// again, the plain way.
+bool readInParts(int fd, QByteArray &data)
+{
+    const size_t n = size_t(data.size());
+    const std::vector<size_t> bounds = partBounds(n, partsFor(n, size_t(4) << 20));
+    std::vector<char> whole(bounds.size() - 1, 0);
+    onThreads(bounds.size() - 1, [&](size_t p) {
+        size_t at = bounds[p];
+        while (at < bounds[p + 1]) {
+            const ssize_t got = ::pread(fd, data.data() + at, bounds[p + 1] - at, off_t(at));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return;
+            at += size_t(got);
+        }
+        whole[p] = 1;
+    });
+    return std::all_of(whole.cbegin(), whole.cend(), [](char w) { return w != 0; })
+        && ::lseek(fd, off_t(n), SEEK_SET) == off_t(n);
+}
+
+} // namespace
+
 ReadResult readSettingsFile(const QString &path)
 {
     ReadResult r;
@@ -102,6 +136,12 @@ ReadResult readSettingsFile(const QString &path)
     const auto tooLarge = tooLargeText;
     QByteArray data(size, Qt::Uninitialized);
     qsizetype have = 0;
+    if (size >= (qsizetype(8) << 20) && readInParts(fd.get(), data)) {
+        have = size;
+    } else if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
+        r.error = reasonText(errno);
+        return r;
+    }
     for (;;) {
         if (have == data.size()) {
             // Usually all of it is in. A small read past what fstat gave says

@@ -20,8 +20,7 @@ TextFile::TextFile(QByteArray bytes)
         // A file from Windows is code page 932 even where its bytes so far
         // are also UTF-8 (ASCII, or half-width katakana that pass for it):
         // new text in it stays code page 932.
-        m_encoding = isValidUtf8(m_bytes) && !showsWindowsOrigin(m_bytes, 0) ? FileEncoding::Utf8
-                                                                             : FileEncoding::Legacy;
+        m_encoding = isPlainUtf8File(m_bytes) ? FileEncoding::Utf8 : FileEncoding::Legacy;
     }
 }
 

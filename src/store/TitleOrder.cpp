@@ -1,5 +1,7 @@
 #include "store/TitleOrder.h"
 
+#include "store/Parallel.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -223,32 +225,12 @@ void mergeParts(std::vector<quint32> &order, std::vector<size_t> bounds, const L
 
 // How many parts a sort of `n` titles is made in, each on a thread: a power
 // of two, at most 8, each part at least 8192 titles.
-size_t partsFor(size_t n)
+size_t sortPartsFor(size_t n)
 {
     size_t parts = 1;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    while (parts * 2 <= std::min<size_t>(cores, 8) && n / (parts * 2) >= 8192)
+    while (parts * 2 <= partsFor(n, 8192))
         parts *= 2;
     return parts;
-}
-
-std::vector<size_t> partBounds(size_t n, size_t parts)
-{
-    std::vector<size_t> bounds;
-    for (size_t i = 0; i <= parts; ++i)
-        bounds.push_back(n * i / parts);
-    return bounds;
-}
-
-// `work(i)` for every part i, each on a thread of its own (the first here).
-template <typename Work> void onThreads(size_t parts, const Work &work)
-{
-    std::vector<std::thread> threads;
-    for (size_t i = 1; i < parts; ++i)
-        threads.emplace_back(work, i);
-    work(0);
-    for (std::thread &t : threads)
-        t.join();
 }
 
 // The first folded units of every title, side by side: most comparisons
@@ -261,7 +243,7 @@ public:
         , m_keys(records.size())
     {
         const size_t n = records.size();
-        const std::vector<size_t> bounds = partBounds(n, partsFor(n));
+        const std::vector<size_t> bounds = partBounds(n, sortPartsFor(n));
         onThreads(bounds.size() - 1, [&](size_t p) {
             for (size_t i = bounds[p]; i < bounds[p + 1]; ++i)
                 m_keys[i] = sortKeyOf(file, records[i]);
@@ -303,7 +285,7 @@ std::vector<quint32> sortedOrder(const TitleSort &sort)
     for (quint32 i = 0; i < n; ++i)
         order[i] = i;
     const auto less = [&sort](quint32 x, quint32 y) { return sort(x, y); };
-    const size_t parts = partsFor(n);
+    const size_t parts = sortPartsFor(n);
     if (parts == 1) {
         std::stable_sort(order.begin(), order.end(), less);
         return order;
@@ -322,7 +304,7 @@ std::vector<quint32> firstOfOrder(const TitleSort &sort, size_t count)
 {
     const size_t n = sort.size();
     const auto before = [&sort](quint32 x, quint32 y) { return sort.before(x, y); };
-    const std::vector<size_t> bounds = partBounds(n, partsFor(n));
+    const std::vector<size_t> bounds = partBounds(n, sortPartsFor(n));
     const size_t parts = bounds.size() - 1;
     std::vector<std::vector<quint32>> picked(parts);
     onThreads(parts, [&](size_t p) {

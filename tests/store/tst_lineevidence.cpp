@@ -23,6 +23,8 @@ private slots:
     void decidesLine();
     void windowsOrigin_data();
     void windowsOrigin();
+    void largePlainUtf8File_data();
+    void largePlainUtf8File();
 };
 
 void TestLineEvidence::decidesLine_data()
@@ -102,6 +104,38 @@ void TestLineEvidence::windowsOrigin()
     QFETCH(QByteArray, file);
     QFETCH(bool, windows);
     QCOMPARE(showsWindowsOrigin(file, 0), windows);
+}
+
+void TestLineEvidence::largePlainUtf8File_data()
+{
+    // Large enough to be looked through in parts on several threads: what
+    // tells the file's encoding is found in any of them.
+    QTest::addColumn<QByteArray>("odd"); // put into the file
+    QTest::addColumn<double>("where"); // how far into it, 0 to 1
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("nothing odd") << QByteArray() << 0.5 << true;
+    for (const double where : {0.0, 0.26, 0.5, 0.74, 1.0}) {
+        QTest::addRow("a CR LF line end at %.2f", where) << QByteArray("\r\n") << where << false;
+        QTest::addRow("a stray Cyrillic letter at %.2f", where)
+            << Cp932(u"/p/b.bmp=ﾐｶ,,1\n"_qs) << where << false;
+        QTest::addRow("a byte no UTF-8 has at %.2f", where) << QByteArray("\xFF") << where << false;
+        QTest::addRow("an accented letter at %.2f", where)
+            << u"/p/c.bmp=é,,1\n"_qs.toUtf8() << where << true;
+    }
+}
+
+void TestLineEvidence::largePlainUtf8File()
+{
+    QFETCH(QByteArray, odd);
+    QFETCH(double, where);
+    QFETCH(bool, plain);
+    const QByteArray line = u"/p/a.bmp=日本の海,夏,1\n"_qs.toUtf8();
+    QByteArray file = "[BitMapDB]\n" + line.repeated((4 << 20) / line.size());
+    // At a line's start, so that the file stays whole characters.
+    const qsizetype at = qsizetype(where * double(file.size() - 1));
+    file.insert(file.lastIndexOf('\n', at) + 1, odd);
+    QCOMPARE(isPlainUtf8File(file), plain);
+    QCOMPARE(isPlainUtf8File(file), isValidUtf8(file) && !showsWindowsOrigin(file, 0));
 }
 
 QTEST_GUILESS_MAIN(TestLineEvidence)
