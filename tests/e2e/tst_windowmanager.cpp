@@ -803,18 +803,26 @@ QList<test::ShownText> rowTexts(QWidget *dialog)
 void TestWindowManager::qtDialogsInJapanese_data()
 {
     QTest::addColumn<Window>("window");
-    QTest::newRow("file dialog") << Window::FileDialog;
-    QTest::newRow("folder dialog") << Window::FolderDialog;
-    QTest::newRow("font dialog") << Window::FontDialog;
-    QTest::newRow("colour dialog") << Window::ColourDialog;
+    // Qt's words, else the design's and data: "Version 1.01", and the one
+    // key the design gives both ﾀｲﾄﾙ(&T) and 並べて表示(&T).
+    QTest::addColumn<bool>("qtOwn");
+    QTest::newRow("file dialog") << Window::FileDialog << true;
+    QTest::newRow("folder dialog") << Window::FolderDialog << true;
+    QTest::newRow("font dialog") << Window::FontDialog << true;
+    QTest::newRow("colour dialog") << Window::ColourDialog << true;
+    QTest::newRow("About box") << Window::About << false;
+    QTest::newRow("entry dialog") << Window::Entry << false;
+    QTest::newRow("choice dialog") << Window::Choice << false;
+    QTest::newRow("message box") << Window::StopMessage << false;
 }
 
-// Qt's own dialogs as the manager frames them, whatever LANG says: every
-// word Japanese, each access key on one control only, and no label, place,
-// type or date cut off.
+// The dialogs as the manager frames them, whatever LANG says: in Qt's own
+// every word Japanese and each access key on one control only, and in every
+// one no label, place, type or date cut off.
 void TestWindowManager::qtDialogsInJapanese()
 {
     QFETCH(Window, window);
+    QFETCH(bool, qtOwn);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("古い壁紙")));
@@ -850,10 +858,11 @@ void TestWindowManager::qtDialogsInJapanese()
             QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) >= 1);
         QApplication::processEvents();
         for (const test::ShownText &t : test::controlTexts(modal) + rowTexts(modal)) {
-            if (!test::latinWords(t.text, allowed).isEmpty())
+            if (qtOwn && !test::latinWords(t.text, allowed).isEmpty())
                 english << t.where + QStringLiteral(": ") + t.text;
         }
-        keys = test::accessKeys(modal);
+        if (qtOwn)
+            keys = test::accessKeys(modal);
         cut = test::cutOff(modal);
         test::closeModals();
     });
