@@ -3,6 +3,7 @@
 #include "layout/Controls.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -32,6 +33,9 @@ PlacementDialog::PlacementDialog(const QString &path, const QString &title, QWid
 
     layout::applyTabOrder(this, design::kControls);
     connect(m_change, &QPushButton::clicked, this, &PlacementDialog::change);
+    // After the group's own filter, so this one sees the keys first.
+    m_centred->installEventFilter(this);
+    m_tiled->installEventFilter(this);
 
     adjustDialogForFont(this, design::kWindow);
 
@@ -51,6 +55,23 @@ QRadioButton *PlacementDialog::placementButton(store::Placement placement) const
         break;
     }
     return nullptr;
+}
+
+bool PlacementDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    // Under GNOME, Xfce, MATE and Cinnamon Qt's desktop theme makes Enter
+    // press the focused button, as GTK does: on an option button it would
+    // press that button and never reach 変更. Enter there answers, as
+    // everywhere else.
+    if ((watched == m_centred || watched == m_tiled) && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            m_change->click();
+            return true;
+        }
+    }
+    return FixedDialog::eventFilter(watched, event);
 }
 
 void PlacementDialog::change()

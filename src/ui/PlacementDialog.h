@@ -28,6 +28,9 @@ public:
     [[nodiscard]] QLabel *fileNameLabel() const { return m_fileName; }
     [[nodiscard]] QLabel *titleLabel() const { return m_title; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void change();
 

@@ -903,6 +903,11 @@ int main(int argc, char *argv[])
         qputenv("DISPLAY", managed->display().toLocal8Bit());
         qputenv("QT_QPA_PLATFORM", "xcb");
         qunsetenv("SESSION_MANAGER");
+        // Qt takes its desktop theme from it, as in that desktop's session.
+        if (kind->desktop.isEmpty())
+            qunsetenv("XDG_CURRENT_DESKTOP");
+        else
+            qputenv("XDG_CURRENT_DESKTOP", kind->desktop.toLatin1());
         if (screen.scale != 1)
             qputenv("QT_SCALE_FACTOR", QByteArray::number(screen.scale));
     }

@@ -20,31 +20,40 @@ const QList<WindowManagerKind> &windowManagers()
         {QStringLiteral("openbox"),
          QStringLiteral("openbox"),
          {QStringLiteral("--sm-disable")},
-         QStringLiteral("openbox")},
+         QStringLiteral("openbox"),
+         {}},
         {QStringLiteral("xfwm4"),
          QStringLiteral("xfwm4"),
          {QStringLiteral("--compositor=off"), QStringLiteral("--sm-client-disable")},
-         QStringLiteral("xfwm4")},
+         QStringLiteral("xfwm4"),
+         QStringLiteral("XFCE")},
         {QStringLiteral("marco"),
          QStringLiteral("marco"),
          {QStringLiteral("--replace"), QStringLiteral("--sm-disable")},
-         QStringLiteral("marco")},
+         QStringLiteral("marco"),
+         QStringLiteral("MATE")},
         {QStringLiteral("metacity"),
          QStringLiteral("metacity"),
          {QStringLiteral("--replace"), QStringLiteral("--sm-disable")},
-         QStringLiteral("metacity")},
+         QStringLiteral("metacity"),
+         QStringLiteral("GNOME-Flashback:GNOME")},
         {QStringLiteral("mutter"),
          QStringLiteral("gnome-shell"),
          {QStringLiteral("--x11"), QStringLiteral("--replace")},
-         QStringLiteral("gnome-shell")},
+         QStringLiteral("gnome-shell"),
+         QStringLiteral("GNOME"),
+         {},
+         true},
         {QStringLiteral("muffin"),
          QStringLiteral("muffin"),
          {QStringLiteral("--replace")},
-         QStringLiteral("muffin")},
+         QStringLiteral("muffin"),
+         QStringLiteral("X-Cinnamon")},
         {QStringLiteral("kwin_x11"),
          QStringLiteral("kwin_x11"),
          {QStringLiteral("--replace")},
-         QStringLiteral("kwin-x11")},
+         QStringLiteral("kwin-x11"),
+         QStringLiteral("KDE")},
     };
     return managers;
 }
@@ -103,6 +112,8 @@ ManagedScreen::ManagedScreen(const WindowManagerKind &manager, QSize size)
         if (!ready)
             m_error = manager.name + QStringLiteral(" never finished its start");
     }
+    if (m_error.isEmpty() && manager.startsInOverview && !leaveOverview())
+        m_error = manager.name + QStringLiteral(" never left its overview");
 }
 
 ManagedScreen::~ManagedScreen()
@@ -125,6 +136,38 @@ QByteArray ManagedScreen::log() const
 {
     QFile f(m_logFile);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool ManagedScreen::leaveOverview()
+{
+    const auto shell = [this](const QString &method, const QStringList &arguments) {
+        return m_parts->session
+            ->run(QStringLiteral("gdbus"),
+                  QStringList{QStringLiteral("call"), QStringLiteral("--session"),
+                              QStringLiteral("--dest"), QStringLiteral("org.gnome.Shell"),
+                              QStringLiteral("--object-path"), QStringLiteral("/org/gnome/Shell"),
+                              QStringLiteral("--method"),
+                              QStringLiteral("org.freedesktop.DBus.Properties.") + method,
+                              QStringLiteral("org.gnome.Shell"), QStringLiteral("OverviewActive")}
+                      + arguments,
+                  5000)
+            .out.trimmed();
+    };
+    // The shell answers before it shows its overview: first the overview,
+    // then out of it, and it stays out.
+    if (!::test::DesktopSession::waitFor(
+            [&] { return shell(QStringLiteral("Get"), {}) == "(<true>,)"; }, 60000))
+        return false;
+    int out = 0;
+    return ::test::DesktopSession::waitFor(
+        [&] {
+            if (shell(QStringLiteral("Get"), {}) == "(<false>,)")
+                return ++out >= 5;
+            out = 0;
+            shell(QStringLiteral("Set"), {QStringLiteral("<false>")});
+            return false;
+        },
+        30000);
 }
 
 bool ManagedScreen::startBus(const QString &socket)

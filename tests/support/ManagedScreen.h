@@ -22,10 +22,17 @@ struct WindowManagerKind {
     QString program;
     QStringList arguments;
     QString package; // the Debian package that brings `program`
+    // XDG_CURRENT_DESKTOP in that desktop's session, which Qt reads to pick
+    // its desktop theme (how Enter on a focused button acts, among other
+    // things); empty for a manager of no desktop's.
+    QString desktop;
     // A root property the manager sets late in its start, once it takes new
     // windows (openbox: its check window comes well before); empty: the
     // check window is enough.
     QByteArray readyProperty = {};
+    // GNOME Shell: opens its overview once it has started, where no new
+    // window gets the keyboard; the session is ready once it has been left.
+    bool startsInOverview = false;
 };
 
 // Every manager the window tests run under, one desktop each.
@@ -49,6 +56,7 @@ public:
 
 private:
     bool startBus(const QString &socket);
+    bool leaveOverview();
 
     // The session's user, Xvfb and programs (kept out of this header: their
     // namespace would clash with the tests' own).
