@@ -226,7 +226,7 @@ void TestSingleInstance::hungProgramAnswersNothingAndIsKept()
     QCOMPARE(inodeOf(socketPath), socket);
     ::kill(pid_t(first->processId()), SIGCONT);
     QProcess *third = startProgram({});
-    QVERIFY(third->waitForFinished(15000));
+    QVERIFY2(third->waitForFinished(15000), third->readAllStandardError().constData());
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     first->terminate();

@@ -252,6 +252,12 @@ bool DesktopSession::start(const QString &program, const QStringList &arguments)
     return true;
 }
 
+QByteArray DesktopSession::programLog(const QString &program) const
+{
+    QFile log(m_dir->filePath(QFileInfo(program).fileName() + QStringLiteral(".log")));
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
 bool DesktopSession::startWindowManager(const QString &program, const QStringList &arguments)
 {
     if (!start(program, arguments))

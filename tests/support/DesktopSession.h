@@ -119,6 +119,9 @@ public:
 
     // Starts a program of the session; it is stopped with the session.
     bool start(const QString &program, const QStringList &arguments);
+    // What the programs started under `program`'s name wrote to stderr, to
+    // tell in a failure's message.
+    QByteArray programLog(const QString &program) const;
     // Starts an X window manager and waits until it manages the screen
     // (_NET_SUPPORTING_WM_CHECK on the root), as a session does before its
     // desktop: a window mapped while the manager takes over may stay unmapped.

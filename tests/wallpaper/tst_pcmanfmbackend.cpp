@@ -62,18 +62,27 @@ struct Desktop {
             "[Desktop]\nBgColor=#3465a4\nWallpaperMode=" + mode.toUtf8()
                 + "\nWallpaper=\nShowHidden=false\n\n[System]\nIconThemeName=hicolor\n");
     }
+    // Why an apply failed, with what the desktop program said and what its
+    // settings hold: a refusal is the program's word against ours.
+    QByteArray failure(const DesktopSession &s, const QString &what, const ApplyResult &r) const
+    {
+        return (what + QStringLiteral(": ") + r.reason).toUtf8() + "\n" + program.toUtf8()
+            + " said:\n" + s.programLog(program) + settingsFile(s).toUtf8() + " holds:\n"
+            + readFile(settingsFile(s));
+    }
     // Under openbox, as LXDE and LXQt sessions run it.
     bool start(DesktopSession &s) const
     {
         const bool up = s.startWindowManager(QStringLiteral("openbox"))
             && s.start(program, arguments)
             && DesktopSession::waitFor([&] { return desktopWindowShown(s.display(), program); },
-                                       20000);
-        if (!up) // what the screen held instead
-            qWarning("%s",
+                                       test::kRealDesktopTimeLimitMs);
+        if (!up) // what the screen held instead, and what the program said
+            qWarning("%s\n%s said:\n%s",
                      s.run(QStringLiteral("xwininfo"),
                            {QStringLiteral("-root"), QStringLiteral("-tree")})
-                         .out.constData());
+                         .out.constData(),
+                     qPrintable(program), s.programLog(program).constData());
         return up;
     }
 };
@@ -97,7 +106,8 @@ DesktopWallpaperSetter patientSetter(const Environment &env)
 
 bool screenShows(const DesktopSession &s, const QImage &expected)
 {
-    return DesktopSession::waitFor([&] { return test::sameImage(s.grabScreen(), expected); }, 8000);
+    return DesktopSession::waitFor([&] { return test::sameImage(s.grabScreen(), expected); },
+                                   test::kRealDesktopTimeLimitMs);
 }
 
 } // namespace
@@ -147,8 +157,7 @@ private slots:
             const ApplyResult result = step.none
                 ? setter.clear()
                 : setter.apply(file, step.tiled ? zs::Placement::Tiled : zs::Placement::Centred);
-            QVERIFY2(result.ok,
-                     qPrintable(QLatin1String(step.what) + QLatin1String(": ") + result.reason));
+            QVERIFY2(result.ok, desktop.failure(s, QLatin1String(step.what), result).constData());
             QCOMPARE(result.backend, desktop.name.toLower());
             QVERIFY2(
                 screenShows(
@@ -182,7 +191,7 @@ private slots:
                 const QString what = c.name + (tiled ? QStringLiteral(", tiled") : QString());
                 const ApplyResult result
                     = setter.apply(c.path, tiled ? zs::Placement::Tiled : zs::Placement::Centred);
-                QVERIFY2(result.ok, qPrintable(what + QStringLiteral(": ") + result.reason));
+                QVERIFY2(result.ok, kLxde.failure(s, what, result).constData());
                 QVERIFY2(screenShows(s, test::expectedScreen(kScreen, c.expected, tiled)),
                          qPrintable(what));
             }
@@ -202,11 +211,12 @@ private slots:
         const QImage second
             = bmpwriter::quadrants(40, 20, 0xff00ffff, 0xffff00ff, 0xffffff00, 0xff808080);
         const QString file = bmp(QStringLiteral("same.bmp"), first);
-        QVERIFY(setter.apply(file, zs::Placement::Centred).ok);
+        const ApplyResult set = setter.apply(file, zs::Placement::Centred);
+        QVERIFY2(set.ok, desktop.failure(s, QStringLiteral("first"), set).constData());
         QVERIFY(screenShows(s, test::expectedScreen(kScreen, first, false)));
         QVERIFY(bmp(QStringLiteral("same.bmp"), second) == file);
         const ApplyResult again = setter.apply(file, zs::Placement::Centred);
-        QVERIFY2(again.ok, qPrintable(again.reason));
+        QVERIFY2(again.ok, desktop.failure(s, QStringLiteral("again"), again).constData());
         QVERIFY2(screenShows(s, test::expectedScreen(kScreen, second, false)),
                  "the old content is still shown");
     }
@@ -234,7 +244,7 @@ private slots:
             = bmpwriter::quadrants(40, 20, 0xff102030, 0xff405060, 0xff708090, 0xffa0b0c0);
         const ApplyResult set = patientSetter(env).apply(bmp(QStringLiteral("lasts.bmp"), picture),
                                                          zs::Placement::Centred);
-        QVERIFY2(set.ok, qPrintable(set.reason));
+        QVERIFY2(set.ok, desktop.failure(s, QStringLiteral("set"), set).constData());
         const QImage expected = test::expectedScreen(kScreen, picture, false);
         QVERIFY(screenShows(s, expected));
 
@@ -245,7 +255,7 @@ private slots:
             QVERIFY2(screenShows(s, expected), "gone after the desktop started again");
         // At login the autostart entry runs `zentora --restore`.
         const ApplyResult restored = patientSetter(env).restore(10000);
-        QVERIFY2(restored.ok, qPrintable(restored.reason));
+        QVERIFY2(restored.ok, desktop.failure(s, QStringLiteral("restore"), restored).constData());
         QVERIFY2(screenShows(s, expected), "not back after --restore");
     }
 
