@@ -26,7 +26,11 @@ using test::StalledMount;
 
 namespace {
 
-constexpr int kStallLimitMs = 10000;
+// The mount is continued after this long whatever happens, so that no test
+// hangs on it. It is counted from the stall, so the program's start on a
+// loaded machine is in it too: whether anything waited for the mount is told
+// by what ended while it was still stopped, and this only has to be longer.
+constexpr int kStallLimitMs = 30000;
 
 // Waits until a thread of `pid` is inside the stalled mount.
 bool reachesTheMount(pid_t pid)
