@@ -290,8 +290,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TextChoice titleChoice = TextChoice::consume(in);
     const TextChoice commentChoice = TextChoice::consume(in);
     const TextChoice pathChoice = TextChoice::consume(in);
-    const std::vector<uint8_t> rest = in.ConsumeRemainingBytes<uint8_t>();
-    const QByteArray old(reinterpret_cast<const char *>(rest.data()), qsizetype(rest.size()));
+    const std::vector<uint8_t> file = in.ConsumeRemainingBytes<uint8_t>();
+    const QByteArray old(reinterpret_cast<const char *>(file.data()), qsizetype(file.size()));
     const Reading before(old);
 
     MemoryFiles files(old);
@@ -435,7 +435,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // start of a line (or at the end) where the block has that shape.
         // Equal bytes around it can leave more than one place to try.
         const QByteArray eol = base.lineEnd();
-        const auto newLine = [&](qsizetype at) -> std::optional<std::pair<qsizetype, QByteArray>> {
+        const auto placedLine
+            = [&](qsizetype at) -> std::optional<std::pair<qsizetype, QByteArray>> {
             if (at != was.size() && !base.starts.contains(at))
                 return std::nullopt;
             QByteArray inserted = now.mid(at, grown);
@@ -459,7 +460,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         };
         std::optional<std::pair<qsizetype, QByteArray>> line;
         for (qsizetype at = std::min(prefix, was.size()); at >= was.size() - suffix && !line; --at)
-            line = newLine(at);
+            line = placedLine(at);
         Require(line.has_value(),
                 "an addition inserts one entry line at the start of a line, after a new header "
                 "only when there was none, after a line end given to a last line without one");

@@ -154,8 +154,8 @@ int main(int argc, char *argv[])
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, qtSettings.path());
     QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/壁紙-XXXXXX"));
     QDir(pictures.path()).mkpath(QStringLiteral("古い壁紙"));
-    for (const char *name : {"夕焼けの海.bmp", "山.bmp"})
-        test::writeFile(pictures.filePath(QString::fromUtf8(name)), QByteArray(3000, 'B'));
+    for (const char *picture : {"夕焼けの海.bmp", "山.bmp"})
+        test::writeFile(pictures.filePath(QString::fromUtf8(picture)), QByteArray(3000, 'B'));
 
     test::MainHarness h;
     test::writeFile(h.settingsPath(), kSettings);

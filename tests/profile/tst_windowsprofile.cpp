@@ -646,11 +646,11 @@ void TestWindowsProfile::readsAsWindows()
                 if (at < value.size() && value[at].isDigit() && value[at].unicode() < 0x80)
                     digit = value[at].unicode() - u'0';
             }
-            const int ours = readKeyedEntry(s.bytes, probe).position;
-            if (ours != digit)
+            const int taken = readKeyedEntry(s.bytes, probe).position;
+            if (taken != digit)
                 problems << QStringLiteral("%1: zentora %2 takes %3, Windows %4 (value %5)")
                                 .arg(s.name, probe)
-                                .arg(ours)
+                                .arg(taken)
                                 .arg(digit)
                                 .arg(value);
         }

@@ -158,7 +158,7 @@ struct Step {
     {
         static const char *const kFaults[]
             = {"", " [no space]", " [read-only]", " [rename refused]", " [read fails]"};
-        const QString fault = QString::fromLatin1(kFaults[int(this->fault)]);
+        const QString faultMark = QString::fromLatin1(kFaults[int(fault)]);
         const QString conv
             = conversion == Conversion::ToUtf8 ? QStringLiteral(" (to UTF-8)") : QString();
         const auto draftText = [&] {
@@ -168,22 +168,23 @@ struct Step {
         };
         switch (kind) {
         case Add:
-            return QStringLiteral("add %1 %2").arg(path, draftText()) + conv + fault;
+            return QStringLiteral("add %1 %2").arg(path, draftText()) + conv + faultMark;
         case Replace:
-            return QStringLiteral("replace #%1 by %2").arg(index).arg(draftText()) + conv + fault;
+            return QStringLiteral("replace #%1 by %2").arg(index).arg(draftText()) + conv
+                + faultMark;
         case Remove:
-            return QStringLiteral("remove #%1").arg(index) + fault;
+            return QStringLiteral("remove #%1").arg(index) + faultMark;
         case Relink: {
             QStringList parts;
             for (const auto &[i, p] : relinks)
                 parts << QStringLiteral("#%1 -> %2").arg(i).arg(p);
-            return QStringLiteral("relink ") + parts.join(u", ") + conv + fault;
+            return QStringLiteral("relink ") + parts.join(u", ") + conv + faultMark;
         }
         case System: {
             QStringList parts;
             for (const ProfileValue &v : values)
                 parts << v.name + u'=' + v.value;
-            return QStringLiteral("write [System] ") + parts.join(u", ") + conv + fault;
+            return QStringLiteral("write [System] ") + parts.join(u", ") + conv + faultMark;
         }
         case Reload:
             return QStringLiteral("reload");
@@ -688,8 +689,8 @@ QString Compare(const Catalogue &c, const RecordingObserver &observer, const Mod
         return exists ? QStringLiteral("the file exists") : QStringLiteral("the file is missing");
     if (onDisk != disk.bytes())
         return QStringLiteral("the file differs:\n  disk:  %1\n  model: %2")
-            .arg(QString::fromLatin1(onDisk.toPercentEncoding(" =,[]/"), -1),
-                 QString::fromLatin1(disk.bytes().toPercentEncoding(" =,[]/"), -1));
+            .arg(QString::fromLatin1(onDisk.toPercentEncoding(" =,[]/")),
+                 QString::fromLatin1(disk.bytes().toPercentEncoding(" =,[]/")));
 
     const Reading r(shown);
     if (c.size() != r.listed.size())

@@ -85,8 +85,8 @@ void StalledMount::stall(int limitMs)
     m_stalled = true;
     m_timedOut = false;
     m_watchdog = std::thread([this, limitMs, server = pid_t(m_server.processId())] {
-        std::unique_lock lock(m_mutex);
-        if (!m_resumed.wait_for(lock, std::chrono::milliseconds(limitMs),
+        std::unique_lock held(m_mutex);
+        if (!m_resumed.wait_for(held, std::chrono::milliseconds(limitMs),
                                 [this] { return !m_stalled; })) {
             m_timedOut = true;
             ::kill(server, SIGCONT);
