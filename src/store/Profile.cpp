@@ -7,19 +7,12 @@ namespace zentora::store {
 
 namespace {
 
+// New text goes into a legacy file in code page 932, as the program wrote it.
 LineCodec writeCodec(const TextFile &file, bool forceUtf8)
 {
     if (forceUtf8)
         return LineCodec::Utf8;
-    switch (file.encoding()) {
-    case FileEncoding::Utf8:
-        return LineCodec::Utf8;
-    case FileEncoding::Utf16:
-        return LineCodec::Utf16;
-    case FileEncoding::Legacy:
-        break;
-    }
-    return LineCodec::Cp932;
+    return codecOfEveryLine(file.encoding()).value_or(LineCodec::Cp932);
 }
 
 bool mayBeHeader(const TextFile &file, const LineSpan &line)

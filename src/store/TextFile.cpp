@@ -45,9 +45,9 @@ char16_t TextFile::unit(const LineSpan &line, qsizetype i) const
     return char16_t(uchar(m_bytes[line.start + i]));
 }
 
-LineCodec TextFile::codecOf(const LineSpan &line) const
+std::optional<LineCodec> codecOfEveryLine(FileEncoding encoding)
 {
-    switch (m_encoding) {
+    switch (encoding) {
     case FileEncoding::Utf8:
         return LineCodec::Utf8;
     case FileEncoding::Utf16:
@@ -55,6 +55,13 @@ LineCodec TextFile::codecOf(const LineSpan &line) const
     case FileEncoding::Legacy:
         break;
     }
+    return std::nullopt;
+}
+
+LineCodec TextFile::codecOf(const LineSpan &line) const
+{
+    if (const std::optional<LineCodec> codec = codecOfEveryLine(m_encoding))
+        return *codec;
     return decideLegacyLine(m_bytes.constData() + line.start, line.size);
 }
 

@@ -17,6 +17,10 @@ namespace zentora::store {
 // where a line added by a UTF-8 editor is still read as UTF-8.
 enum class FileEncoding { Utf8, Legacy, Utf16 };
 
+// The one codec of every line of a file in `encoding`; none for a legacy
+// file, where each line has its own.
+[[nodiscard]] std::optional<LineCodec> codecOfEveryLine(FileEncoding encoding);
+
 // One line of a file, as byte offsets into it.
 struct LineSpan {
     qsizetype start = 0; // the line's first byte
