@@ -145,10 +145,7 @@ ScriptReply evaluate(GDBusConnection *bus, const QString &script, int timeoutMs)
 
 Outcome KdeBackend::probe()
 {
-    const BusConnection bus = openSessionBus(m_env, msLeft());
-    if (!bus)
-        return bus.problem;
-    return busNameOwned(bus.get(), "org.kde.plasmashell", msLeft());
+    return busNameOwned(m_env, "org.kde.plasmashell", msLeft());
 }
 
 Outcome KdeBackend::apply(const Request &request)

@@ -199,10 +199,7 @@ QString readBackFolder(GDBusConnection *bus, const QString &folder, const Reques
 
 Outcome XfceBackend::probe()
 {
-    const BusConnection bus = openSessionBus(m_env, msLeft());
-    if (!bus)
-        return bus.problem;
-    return busNameOwned(bus.get(), "org.xfce.xfdesktop", msLeft());
+    return busNameOwned(m_env, "org.xfce.xfdesktop", msLeft());
 }
 
 Outcome XfceBackend::apply(const Request &request)
