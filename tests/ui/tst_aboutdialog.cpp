@@ -1,17 +1,17 @@
 #include "DialogChecks.h"
 #include "layout/Twips.h"
 #include "ui/AboutDialog.h"
+#include "ui/ProgramIcon.h"
 
 #include "Require.h"
 
 #include <QFontDatabase>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QSvgRenderer>
 
 using namespace zentora;
 using zentora::ui::AboutDialog;
+using zentora::ui::programIconPixmap;
 
 class TestAboutDialog : public QObject {
     Q_OBJECT
@@ -139,10 +139,7 @@ void TestAboutDialog::captionsFitAnyFont()
             ? std::nullopt
             : std::optional<QString>(
                 family + QStringLiteral(" is not installed (Debian package fonts-dejavu-core)")));
-    const QFont before = QApplication::font();
-    QFont font(family);
-    font.setPointSize(pointSize);
-    QApplication::setFont(font);
+    test::DesktopFont font(family, pointSize);
     {
         AboutDialog box;
         const QRect client = box.rect();
@@ -169,7 +166,6 @@ void TestAboutDialog::captionsFitAnyFont()
         QVERIFY(test::showActive(&box));
         QVERIFY(test::isCentred(&box));
     }
-    QApplication::setFont(before);
 }
 
 void TestAboutDialog::followsADarkPalette()
@@ -200,18 +196,13 @@ void TestAboutDialog::iconDrawnFromItsDrawing()
     const QPixmap shown = image->pixmap();
     const qreal ratio = box.devicePixelRatioF();
     QCOMPARE(shown.devicePixelRatio(), ratio);
-    const QSize pixels(qRound(32 * ratio), qRound(32 * ratio));
-    QCOMPARE(shown.size(), pixels);
-    // Exactly the scalable drawing rendered at the screen's pixel size.
-    QImage drawn(pixels, QImage::Format_ARGB32_Premultiplied);
-    drawn.fill(Qt::transparent);
-    QSvgRenderer svg(QStringLiteral(":/zentora/zentora.svg"));
-    QVERIFY(svg.isValid());
-    QPainter p(&drawn);
-    svg.render(&p);
-    p.end();
-    drawn.setDevicePixelRatio(ratio);
-    QCOMPARE(shown.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
+    QCOMPARE(shown.size(), QSize(qRound(32 * ratio), qRound(32 * ratio)));
+    // The program icon at the box's own pixel size, which tst_programicon
+    // holds against the scalable drawing at every scale.
+    const auto pixels = [](const QPixmap &p) {
+        return p.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    QCOMPARE(pixels(shown), pixels(programIconPixmap(32, ratio)));
 }
 
 QTEST_MAIN(TestAboutDialog)
