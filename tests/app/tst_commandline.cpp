@@ -4,6 +4,7 @@
 
 #include "BmpWriter.h"
 #include "MainHarness.h"
+#include "ProgramEnvironment.h"
 #include "app/Arguments.h"
 #include "app/CommandLine.h"
 #include "app/CommandLineWindows.h"
@@ -373,11 +374,7 @@ void TestCommandLine::programSpeaksToTheTerminal()
     // offscreen platform's windows would wait forever for a click, so none
     // may come up for any of these.
     QTemporaryDir home;
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcessEnvironment env = test::programEnvironment(home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess program;
     program.setProcessEnvironment(env);

@@ -4,6 +4,7 @@
 
 #include "BmpWriter.h"
 #include "MainHarness.h"
+#include "ProgramEnvironment.h"
 #include "Require.h"
 #include "XvfbServer.h"
 
@@ -72,13 +73,9 @@ void TestSessionBus::nothingOutlivesTheProgram()
     QVERIFY(zentora::test::writeFile(home.filePath(QStringLiteral("config/zentora/ZENTORA.INI")),
                                      "[BitMapDB]\n" + picture.toUtf8() + "=Pic,,1\n"));
 
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcessEnvironment env = zentora::test::programEnvironment(home.path());
     env.insert(QStringLiteral("DISPLAY"), x.display());
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     if (!desktop.isEmpty())
         env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);

@@ -7,6 +7,7 @@
 // shows as a failure ("waited for the mount") rather than a hung test.
 
 #include "MainHarness.h"
+#include "ProgramEnvironment.h"
 #include "Require.h"
 #include "StalledMount.h"
 #include "ui/FileChecks.h"
@@ -126,12 +127,7 @@ void TestStalledMount::programEndsWithTheSettingsSaved()
     QTemporaryDir home;
     const QString settings = home.filePath(QStringLiteral("config/zentora/ZENTORA.INI"));
     QVERIFY(test::writeFile(settings, catalogueOn(mount.path())));
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-    env.insert(QStringLiteral("HOME"), home.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QProcessEnvironment env = test::programEnvironment(home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess program;
     program.setProcessEnvironment(env);

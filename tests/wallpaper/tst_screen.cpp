@@ -2,6 +2,7 @@
 // display that is set but has no server made the program abort, and a message
 // box on the offscreen platform waited for ever. The program itself is run
 // too, as a user would start it.
+#include "ProgramEnvironment.h"
 #include "XvfbServer.h"
 
 #include "desktop/wallpaper/Screen.h"
@@ -131,12 +132,7 @@ private slots:
         bad.write("not a picture");
         bad.close();
 
-        QProcessEnvironment env;
-        env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+        QProcessEnvironment env = zentora::test::programEnvironment(home.path());
         if (display == QLatin1String("!"))
             env.insert(QStringLiteral("DISPLAY"), unusedDisplay());
         if (!platform.isEmpty())
