@@ -16,6 +16,8 @@
 #include "store/EntryLine.h"
 #include "store/TextCodec.h"
 
+#include "MixedTitles.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <vector>
 
 using namespace zentora::store;
+using zentora::storetest::mixedTitle;
 
 namespace {
 
@@ -183,16 +186,6 @@ struct Row {
 // accents, digits and characters beyond the BMP, many titles repeated.
 bool OrderHolds(const QString &folder, int entries, QString *detail)
 {
-    const QStringList pieces = {
-        QStringLiteral("海"),     QStringLiteral("空"),  QStringLiteral("さくら"),
-        QStringLiteral("サクラ"), QStringLiteral("ｻｸﾗ"), QStringLiteral("Ａｂｃ"),
-        QStringLiteral("ａｂｃ"), QStringLiteral("abc"), QStringLiteral("ABC"),
-        QStringLiteral("Abc"),    QStringLiteral("é"),   QStringLiteral("É"),
-        QStringLiteral("e"),      QStringLiteral("Ω"),   QStringLiteral("1"),
-        QStringLiteral("01"),     QStringLiteral("10"),  QStringLiteral("２"),
-        QStringLiteral("𝄞"),      QStringLiteral("😀"),   QStringLiteral("𠮷"),
-        QStringLiteral(" "),      QStringLiteral("ß"),
-    };
     QRandomGenerator random(20240601);
     struct Line {
         QString title;
@@ -201,11 +194,7 @@ bool OrderHolds(const QString &folder, int entries, QString *detail)
     std::vector<Line> lines;
     lines.reserve(size_t(entries));
     for (int i = 0; i < entries; ++i) {
-        QString title;
-        const int n = 1 + int(random.bounded(3u));
-        for (int k = 0; k < n; ++k)
-            title += pieces[random.bounded(quint32(pieces.size()))];
-        lines.push_back({title, QStringLiteral("/p/%1.bmp").arg(i)});
+        lines.push_back({mixedTitle(random), QStringLiteral("/p/%1.bmp").arg(i)});
     }
     std::shuffle(lines.begin(), lines.end(), random);
     QByteArray bytes = "[BitMapDB]\n";

@@ -18,6 +18,7 @@
 #include "store/TextCodec.h"
 
 #include "FileModel.h"
+#include "MixedTitles.h"
 #include "WholeFileReads.h"
 
 #include <QDir>
@@ -1618,17 +1619,6 @@ void TestCatalogueModel::listOrderOfALargeShuffledCatalogue()
 {
     QFETCH(int, form);
 
-    const QStringList pieces = {
-        QStringLiteral("海"),     QStringLiteral("空"),  QStringLiteral("さくら"),
-        QStringLiteral("サクラ"), QStringLiteral("ｻｸﾗ"), QStringLiteral("Ａｂｃ"),
-        QStringLiteral("ａｂｃ"), QStringLiteral("abc"), QStringLiteral("ABC"),
-        QStringLiteral("Abc"),    QStringLiteral("é"),   QStringLiteral("É"),
-        QStringLiteral("e"),      QStringLiteral("Ω"),   QStringLiteral("ω"),
-        QStringLiteral("1"),      QStringLiteral("01"),  QStringLiteral("10"),
-        QStringLiteral("２"),     QStringLiteral("𝄞"),   QStringLiteral("😀"),
-        QStringLiteral("𠮷"),     QStringLiteral(" "),   QStringLiteral("_"),
-        QStringLiteral("ß"),      QStringLiteral("ǅ"),   QStringLiteral("İ"),
-    };
     QRandomGenerator random(form + 7);
     const int entries = 100000;
     QByteArray bytes = form == 1 ? utf16MarkBytes() : QByteArray();
@@ -1643,11 +1633,7 @@ void TestCatalogueModel::listOrderOfALargeShuffledCatalogue()
     };
     bytes += line(QStringLiteral("[BitMapDB]"));
     for (int i = 0; i < entries; ++i) {
-        QString title;
-        const int n = 1 + int(random.bounded(3u));
-        for (int k = 0; k < n; ++k)
-            title += pieces[random.bounded(quint32(pieces.size()))];
-        bytes += line(QStringLiteral("/p/%1.bmp=%2,,1").arg(i).arg(title));
+        bytes += line(QStringLiteral("/p/%1.bmp=%2,,1").arg(i).arg(mixedTitle(random)));
     }
     if (form == 2)
         bytes += "/p/bad.bmp=\xFF,c,1\r\n"; // a file of code page 932 lines for certain
