@@ -2,6 +2,7 @@
 
 #include "app/Logging.h"
 #include "desktop/Activation.h"
+#include "store/FileSystem.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -34,22 +35,6 @@ constexpr char kAnswer[] = "ok\n";
 constexpr int kPeerTimeoutMs = 2000; // a peer that says nothing is dropped
 constexpr qsizetype kMaxRequest = 600; // the word, a token and the line's end
 constexpr int kLockTimeoutMs = 10000; // another copy deciding at the same moment
-
-// Closes the descriptor when it goes out of scope.
-struct Fd final {
-    int fd = -1;
-    explicit Fd(int f)
-        : fd(f)
-    {
-    }
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Fd(const Fd &) = delete;
-    Fd &operator=(const Fd &) = delete;
-};
 
 bool makeAddress(const QByteArray &path, sockaddr_un &addr)
 {
@@ -223,12 +208,12 @@ SingleInstance::Outcome SingleInstance::askRunningCopy(const QString &token, boo
     sockaddr_un addr;
     if (!makeAddress(address(), addr))
         return Outcome::Unavailable;
-    Fd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (s.fd < 0)
+    const store::Descriptor s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (s.get() < 0)
         return Outcome::Unavailable;
     QElapsedTimer timer;
     timer.start();
-    if (const int error = connectWithin(s.fd, addr, timer, m_answerTimeoutMs); error != 0) {
+    if (const int error = connectWithin(s.get(), addr, timer, m_answerTimeoutMs); error != 0) {
         // No socket, or one no copy listens on any more: there is no copy.
         // A queue still full (EAGAIN) is a copy that is alive but does not keep up.
         if (error == ENOENT || error == ECONNREFUSED) {
@@ -237,19 +222,19 @@ SingleInstance::Outcome SingleInstance::askRunningCopy(const QString &token, boo
         }
         return error == EAGAIN ? Outcome::NoAnswer : Outcome::Unavailable;
     }
-    if (!peerIsUs(s.fd))
+    if (!peerIsUs(s.get()))
         return Outcome::Unavailable;
     const QByteArray request = activationRequest(token);
-    if (::send(s.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL)
+    if (::send(s.get(), request.constData(), size_t(request.size()), MSG_NOSIGNAL)
         != ssize_t(request.size()))
         return Outcome::NoAnswer;
     // The running copy says it has heard; one that does not in time hangs.
     QByteArray answer;
     while (answer.size() < qsizetype(sizeof kAnswer - 1)) {
-        if (!waitReadable(s.fd, m_answerTimeoutMs - int(timer.elapsed())))
+        if (!waitReadable(s.get(), m_answerTimeoutMs - int(timer.elapsed())))
             return Outcome::NoAnswer;
         char buf[8];
-        const ssize_t n = ::recv(s.fd, buf, sizeof buf, 0);
+        const ssize_t n = ::recv(s.get(), buf, sizeof buf, 0);
         if (n <= 0 && !(n < 0 && (errno == EINTR || errno == EAGAIN)))
             return Outcome::NoAnswer;
         if (n > 0)
@@ -263,11 +248,11 @@ bool SingleInstance::listenHere()
     sockaddr_un addr;
     if (!makeAddress(address(), addr))
         return false;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (fd.fd < 0)
+    store::Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (fd.get() < 0)
         return false;
-    if (::bind(fd.fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
-        || ::listen(fd.fd, 16) != 0) {
+    if (::bind(fd.get(), reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0
+        || ::listen(fd.get(), 16) != 0) {
         m_problem = QStringLiteral("cannot listen on %1: %2")
                         .arg(serverName(), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -277,8 +262,7 @@ bool SingleInstance::listenHere()
         m_socketDevice = st.st_dev;
         m_socketInode = st.st_ino;
     }
-    m_listenFd = fd.fd;
-    fd.fd = -1;
+    m_listenFd = fd.release();
     m_notifier = new QSocketNotifier(m_listenFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptConnections);
     return true;
@@ -292,10 +276,11 @@ bool SingleInstance::handOverToRunningCopy(const QString &token)
         return false;
     }
     // Two copies started at the same moment decide one after the other.
-    Fd lock(::openat(m_dirFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const store::Descriptor lock(
+        ::openat(m_dirFd, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     QElapsedTimer waited;
     waited.start();
-    while (lock.fd >= 0 && ::flock(lock.fd, LOCK_EX | LOCK_NB) != 0
+    while (lock.get() >= 0 && ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0
            && waited.elapsed() < kLockTimeoutMs)
         QThread::msleep(10);
 

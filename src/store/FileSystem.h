@@ -5,10 +5,12 @@
 #include <QString>
 
 #include <unistd.h>
+#include <utility>
 
 namespace zentora::store {
 
-// A file descriptor, closed when it goes.
+// A file descriptor, closed when it goes (the program's single-instance
+// socket and lock take it too).
 class Descriptor final {
 public:
     explicit Descriptor(int fd)
@@ -23,6 +25,8 @@ public:
     Descriptor(const Descriptor &) = delete;
     Descriptor &operator=(const Descriptor &) = delete;
     int get() const { return m_fd; }
+    // Hands the descriptor on, no longer closed here.
+    [[nodiscard]] int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
