@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 using namespace zentora::store;
@@ -41,16 +42,23 @@ void Require(bool ok, const char *what)
     }
 }
 
-// As the profile functions read it back: to a NUL, trimmed, unquoted.
+// What the profile functions give back for a written value, from their
+// documented rules rather than the store's reader: the text before a NUL,
+// without the blanks at either end (tab, LF, VT, FF, CR, space and ^Z, no
+// other), and without one pair of like quotes around what is left.
 QString ExpectedRead(const QString &value)
 {
-    QStringView v = value;
-    if (const qsizetype nul = v.indexOf(QChar(0)); nul >= 0)
-        v = v.first(nul);
-    v = trimProfileBlanks(v);
-    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
-        v = v.sliced(1, v.size() - 2);
-    return v.toString();
+    static constexpr std::u16string_view blanks = u" \t\n\v\f\r\x1A";
+    std::u16string_view v(QStringView(value).utf16(), size_t(value.size()));
+    v = v.substr(0, v.find(u'\0'));
+    const size_t first = v.find_first_not_of(blanks);
+    if (first == std::u16string_view::npos)
+        return QString();
+    v = v.substr(first, v.find_last_not_of(blanks) + 1 - first);
+    const bool quoted = v.size() >= 2 && v.find_first_of(u"\"'") == 0 && v.back() == v.front();
+    if (quoted)
+        v = v.substr(1, v.size() - 2);
+    return QStringView(v.data(), qsizetype(v.size())).toString();
 }
 
 QString TempFolder()
