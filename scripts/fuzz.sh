@@ -40,6 +40,9 @@ printf '\xef\xbb\xbf[s]\rk=" v "\r[t]\nx=1' > "$seed/mixed.ini"
 printf '[BitMapDB]\r\n/p/a.bmp=\x8a\x43,,1\r\n/p/b.bmp=\xc3\xa9,pair,0\r\n/p/c.bmp=Caf\xc3\xa9,utf-8,2\r\n/p/d.bmp=\xff\xfd,none,1\r\n/p/e.bmp=A,\x81\x7d5\x81\x8b,1\r\n' > "$seed/legacy-mixed.ini"
 printf '[BitMapDB]\n/p/a.bmp=A,,1\n\n[Other]\nfoo=bar\n/p/b.bmp=B,c,2\n[ System ]\nFontName=Sans,Bold\n[System]\nWidth=1\n/p/c.bmp=C,,1\n' > "$seed/sections.ini"
 printf '[BitMapDB] \n/p/lost.bmp=Lost,c,1\n[bitmapdb]\r/p/a.bmp=A,c,1\r/p/a.bmp=A,c,1\r/p/b.bmp=a,c,1' > "$seed/headers.ini"
+# fuzz_store writes its third line as the value of its second in the section
+# its first names: a value in quotes, with blanks and ^Z about it.
+printf '[System]\nFontName\n \t" Sans "\x1a\n' > "$seed/written.ini"
 { printf '\xff\xfe'; printf '[System]\r\nWidth=1\r\n[BitMapDB]\r\n/p/sea.bmp=\346\265\267,,2\r\n/p/a.bmp=A,c,1' | iconv -f UTF-8 -t UTF-16LE; } > "$seed/utf16.ini"
 
 echo "Running $target for ${seconds}s"
