@@ -39,6 +39,9 @@ packages=(
   # plugin; the screenshots of the windows there; gjs runs its notifications
   # service
   xwayland qt6-wayland gnome-screenshot gjs
+  # tests: Plasma on Wayland (kwin_wayland; plasmashell runs on Qt 5's Wayland
+  # plugin) and the keys typed into sway's Wayland windows
+  kwin-wayland qtwayland5 wtype
   # tests: the Windows profile functions as Wine has them, in code page 932
   # (a Windows program built with MinGW; the ja_JP locale made from locales)
   wine wine64 gcc-mingw-w64-x86-64 locales

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <atomic>
+
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -59,7 +61,11 @@ SessionUser::SessionUser()
         m_name = pw ? QString::fromLocal8Bit(pw->pw_name) : QString();
         return;
     }
-    m_name = QStringLiteral("zentora-t%1").arg(::getpid());
+    // Unique on the machine: a test may need several sessions at once.
+    static std::atomic<int> made{0};
+    const int n = made++;
+    m_name = n == 0 ? QStringLiteral("zentora-t%1").arg(::getpid())
+                    : QStringLiteral("zentora-t%1-%2").arg(::getpid()).arg(n);
     if (runQuiet(QStringLiteral("useradd"),
                  {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
                   QStringLiteral("--shell"), QStringLiteral("/usr/sbin/nologin"),
