@@ -81,7 +81,7 @@ public:
 private:
     QString busName() const { return QStringLiteral("gnome-wayland-%1").arg(::getpid()); }
     QString startKeyboard();
-    bool pressKeysym(quint32 keysym);
+    bool sendKeysym(quint32 keysym, bool down);
 
     std::optional<QDBusConnection> m_bus;
     QString m_keyboard; // the RemoteDesktop session's object path
@@ -155,26 +155,31 @@ QString GnomeWayland::startKeyboard()
 
 bool GnomeWayland::pressKey(const QString &key, bool)
 {
-    // The keys the tests press, as keysyms.
-    if (key == QLatin1String("Return"))
-        return pressKeysym(0xff0d);
-    if (key == QLatin1String("Escape"))
-        return pressKeysym(0xff1b);
-    return false;
+    // The keys the tests press, as keysyms: a letter's is its code.
+    const bool alt = key.startsWith(QLatin1String("alt+"));
+    const QString name = alt ? key.mid(4) : key;
+    quint32 keysym = 0;
+    if (name == QLatin1String("Return"))
+        keysym = 0xff0d;
+    else if (name == QLatin1String("Escape"))
+        keysym = 0xff1b;
+    else if (name.size() == 1 && name.at(0).isLower())
+        keysym = name.at(0).unicode();
+    else
+        return false;
+    constexpr quint32 kAltL = 0xffe9;
+    return (!alt || sendKeysym(kAltL, true)) && sendKeysym(keysym, true)
+        && sendKeysym(keysym, false) && (!alt || sendKeysym(kAltL, false));
 }
 
-bool GnomeWayland::pressKeysym(quint32 keysym)
+bool GnomeWayland::sendKeysym(quint32 keysym, bool down)
 {
-    for (const bool down : {true, false}) {
-        QDBusMessage m = QDBusMessage::createMethodCall(
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_keyboard,
-            QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
-            QStringLiteral("NotifyKeyboardKeysym"));
-        m << keysym << down;
-        if (m_bus->call(m, QDBus::Block, 5000).type() == QDBusMessage::ErrorMessage)
-            return false;
-    }
-    return true;
+    QDBusMessage m = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop"), m_keyboard,
+        QStringLiteral("org.gnome.Mutter.RemoteDesktop.Session"),
+        QStringLiteral("NotifyKeyboardKeysym"));
+    m << keysym << down;
+    return m_bus->call(m, QDBus::Block, 5000).type() != QDBusMessage::ErrorMessage;
 }
 
 void GnomeWayland::screenshot(const QString &name) const

@@ -79,6 +79,8 @@ private slots:
     void placedAndHandedOver();
     void enterInTheChoiceDialog_data();
     void enterInTheChoiceDialog();
+    void alwaysOnTop_data();
+    void alwaysOnTop();
     void noPluginNoXwaylandIsTold_data();
     void noPluginNoXwaylandIsTold();
 
@@ -329,6 +331,111 @@ void TestWaylandSessions::enterInTheChoiceDialog()
     QCOMPARE(last->placement, zentora::store::Placement::Centred);
     const QString state = d->wallpaperState();
     QVERIFY2(state.contains(centred), qPrintable(state));
+}
+
+void TestWaylandSessions::alwaysOnTop_data()
+{
+    // Where the program runs by itself in GNOME and Plasma: through their
+    // Xwayland. (sway stacks its floating windows above the tiled ones
+    // whatever a window asks.)
+    QTest::addColumn<WaylandKind>("kind");
+    QTest::newRow("GNOME") << WaylandKind::Gnome;
+    QTest::newRow("Plasma") << WaylandKind::Plasma;
+}
+
+void TestWaylandSessions::alwaysOnTop()
+{
+    QFETCH(WaylandKind, kind);
+    QString error;
+    WaylandDesktop *const d = desktop(kind, &error);
+    if (!d)
+        QSKIP(qPrintable(error));
+    const QString folder = d->home() + QStringLiteral("/top-") + QTest::currentDataTag();
+    QVERIFY(
+        bmpwriter::write(folder + QStringLiteral("/config/zentora/ZENTORA.INI"), "[BitMapDB]\n"));
+    QVERIFY(d->own(folder));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    QProcess program;
+    program.setChildProcessModifier([] { ::setsid(); });
+    const QStringList cmd = d->command(QStringLiteral(ZENTORA_BINARY), {}, env);
+    program.start(cmd.first(), cmd.mid(1));
+    QVERIFY(program.waitForStarted());
+    const auto stop = qScopeGuard([&] { stopProgram(program); });
+    QList<ShownWindow> mains;
+    QVERIFY(DesktopSession::waitFor(
+        [&] {
+            mains = shownNamed(*d, QStringLiteral("Zentora"), false);
+            return mains.size() == 1 && mains.first().active;
+        },
+        kStartMs));
+    const QString main = mains.first().id;
+    // 表示 → 常に手前に表示, by its access keys.
+    const auto shownOfProgram = [&] {
+        return d
+            ->run(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--classname"), QStringLiteral("zentora")})
+            .out.count('\n');
+    };
+    const qsizetype before = shownOfProgram();
+    QVERIFY(d->pressKey(QStringLiteral("alt+v"), false));
+    QVERIFY2(DesktopSession::waitFor([&] { return shownOfProgram() > before; }, 10000),
+             "the menu did not open");
+    QVERIFY(d->pressKey(QStringLiteral("t"), false));
+    QVERIFY2(DesktopSession::waitFor(
+                 [&] {
+                     return d->property(main, QStringLiteral("_NET_WM_STATE"))
+                         .contains(QLatin1String("_NET_WM_STATE_ABOVE"));
+                 },
+                 10000),
+             qPrintable(d->property(main, QStringLiteral("_NET_WM_STATE"))));
+    // Another program's window over it, activated: the main window stays
+    // above it.
+    QProcess other;
+    other.setChildProcessModifier([] { ::setsid(); });
+    const QStringList logo
+        = d->command(QStringLiteral("xlogo"),
+                     {QStringLiteral("-geometry"), QStringLiteral("400x300+440+250"),
+                      QStringLiteral("-name"), QStringLiteral("zentora-other")},
+                     {});
+    other.start(logo.first(), logo.mid(1));
+    QVERIFY(other.waitForStarted());
+    const auto stopOther = qScopeGuard([&] { stopProgram(other); });
+    QList<ShownWindow> others;
+    QVERIFY(DesktopSession::waitFor(
+        [&] {
+            others = shownNamed(*d, QStringLiteral("zentora-other"), false);
+            return others.size() == 1;
+        },
+        kStartMs));
+    const QString logoId = others.first().id;
+    d->run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), logoId});
+    const auto order = [&] {
+        // "…: window id # 0x…, 0x…", bottom first.
+        const QStringList stacking = d->property({}, QStringLiteral("_NET_CLIENT_LIST_STACKING"))
+                                         .section(QLatin1Char('#'), 1)
+                                         .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        qsizetype mainAt = -1, logoAt = -1;
+        for (qsizetype i = 0; i < stacking.size(); ++i) {
+            if (stacking.at(i).trimmed() == main)
+                mainAt = i;
+            if (stacking.at(i).trimmed() == logoId)
+                logoAt = i;
+        }
+        return std::pair{mainAt, logoAt};
+    };
+    // The manager restacks as it activates it.
+    QVERIFY(DesktopSession::waitFor(
+        [&] {
+            return d->property({}, QStringLiteral("_NET_ACTIVE_WINDOW")).endsWith(logoId)
+                && order().second >= 0;
+        },
+        10000));
+    const auto [mainAt, logoAt] = order();
+    QVERIFY2(mainAt > logoAt,
+             qPrintable(d->property({}, QStringLiteral("_NET_CLIENT_LIST_STACKING"))));
+    d->screenshot(QStringLiteral("always-on-top-") + QTest::currentDataTag());
 }
 
 void TestWaylandSessions::noPluginNoXwaylandIsTold_data()
