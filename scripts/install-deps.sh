@@ -11,8 +11,10 @@ packages=(
   # run: a Japanese font for the user interface; Qt's readers of WebP and
   # TIFF wallpapers
   fonts-ipafont-gothic qt6-image-formats-plugins
-  # tests: a Latin desktop font wider than the design's, for the captions
-  fonts-dejavu-core
+  # tests: a Latin desktop font wider than the design's, for the captions;
+  # its faces that name their own styles (Book, Oblique, Bold Italic,
+  # Condensed, ExtraLight) for the font dialog's Japanese style names
+  fonts-dejavu-core fonts-dejavu-extra
   # Qt's own dialogs (file, colour) in Japanese
   qt6-translations-l10n
   # tests: a real X server and the desktops' real settings stores

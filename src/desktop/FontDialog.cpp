@@ -20,7 +20,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
+#include <tuple>
 
 namespace zentora::desktop {
 
@@ -84,6 +86,28 @@ QListView *styleList(QFontDialog *chooser)
 {
     const QList<QListView *> lists = chooser->findChildren<QListView *>();
     return lists.size() >= 2 ? lists.at(1) : nullptr;
+}
+
+QString shownFamily(QFontDialog *chooser)
+{
+    const QList<QListView *> lists = chooser->findChildren<QListView *>();
+    return lists.isEmpty() ? QString() : lists.at(0)->currentIndex().data().toString();
+}
+
+// The styles as Windows lists them, which fontconfig leaves in no order:
+// 標準, 斜体, 太字, 太字 斜体, lighter weights before heavier, the upright
+// before the slanted, a narrowed or widened face after the others.
+QStringList inWindowsOrder(const QString &family, QStringList styles)
+{
+    const auto key = [&family](const QString &style) {
+        const QString japanese = japaneseStyleName(style);
+        const bool width = japanese.contains(u'長') || japanese.contains(u'平');
+        const bool slanted = QFontDatabase::font(family, style, 12).style() != QFont::StyleNormal;
+        return std::tuple(width, QFontDatabase::weight(family, style), slanted);
+    };
+    std::stable_sort(styles.begin(), styles.end(),
+                     [&key](const QString &a, const QString &b) { return key(a) < key(b); });
+    return styles;
 }
 
 } // namespace
@@ -246,7 +270,7 @@ void FontDialog::listStylesOnce()
 {
     // A face without an italic of its own gets both "Italic" and "Oblique"
     // made up, and a face may have both "Book" and "Regular": each Japanese
-    // name is listed once, for its first style.
+    // name is listed once, for its first style, in Windows' order.
     QListView *styles = styleList(m_font);
     auto *model = styles ? qobject_cast<QStringListModel *>(styles->model()) : nullptr;
     if (!model)
@@ -261,11 +285,16 @@ void FontDialog::listStylesOnce()
             shown << japanese;
         }
     }
-    if (kept.size() == names.size())
+    kept = inWindowsOrder(shownFamily(m_font), kept);
+    if (kept == names)
         return;
-    const QString current = japaneseStyleName(styles->currentIndex().data().toString());
+    const QString current = styles->currentIndex().data().toString();
     model->setStringList(kept);
-    const qsizetype row = shown.indexOf(current);
+    qsizetype row = kept.indexOf(current);
+    for (qsizetype r = 0; row < 0 && r < kept.size(); ++r) {
+        if (japaneseStyleName(kept.at(r)) == japaneseStyleName(current))
+            row = r;
+    }
     if (row >= 0)
         styles->setCurrentIndex(model->index(int(row)));
 }

@@ -17,6 +17,7 @@
 #include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTest>
 
@@ -38,6 +39,7 @@ private slots:
     void styleNames_data();
     void styleNames();
     void styleChosenByItsJapaneseName();
+    void stylesInWindowsOrder();
     void enterConfirms();
 
 private:
@@ -381,6 +383,28 @@ void TestFontDialog::styleChosenByItsJapaneseName()
     }
     QVERIFY(box);
     QCOMPARE(box->text(), QStringLiteral("太字 斜体"));
+}
+
+// fontconfig lists a face's styles in no order; the dialog as Windows does.
+void TestFontDialog::stylesInWindowsOrder()
+{
+    FontDialog dialog(initial());
+    QFont serif(QStringLiteral("DejaVu Serif"));
+    serif.setPointSize(12);
+    dialog.fontChooser()->setCurrentFont(serif);
+    QListView *styles = dialog.fontChooser()->findChildren<QListView *>().value(1);
+    QVERIFY(styles);
+    QStringList shown;
+    for (int r = 0; r < styles->model()->rowCount(); ++r)
+        shown << japaneseStyleName(styles->model()->index(r, 0).data().toString());
+    QCOMPARE(shown.mid(0, 4), (QStringList{"標準", "斜体", "太字", "太字 斜体"}));
+    // Narrowed faces after all the others.
+    const qsizetype narrow = shown.indexOf(QRegularExpression(QStringLiteral("^長体")));
+    for (qsizetype r = narrow; narrow >= 0 && r < shown.size(); ++r)
+        QVERIFY2(shown.at(r).startsWith(u"長体"), qPrintable(shown.join(u'|')));
+    // The font is still the one the list says.
+    QCOMPARE(dialog.choice().faceName, QStringLiteral("DejaVu Serif"));
+    QVERIFY(!dialog.choice().bold && !dialog.choice().italic);
 }
 
 void TestFontDialog::enterConfirms()
