@@ -346,14 +346,14 @@ private slots:
         QTest::addColumn<QString>("reason"); // a word the reason must hold
         for (const QString &desktop : {QStringLiteral("GNOME"), QStringLiteral("X-Cinnamon")}) {
             const QByteArray d = desktop.toLatin1();
-            QTest::newRow(d + ": dconf's folder read-only") << desktop << "read-only"
-                                                            << "did not keep it";
-            QTest::newRow(d + ": session bus stopped") << desktop << "stopped bus"
-                                                       << "session bus";
-            QTest::newRow(d + ": bus without dconf") << desktop << "no dconf"
-                                                     << "did not keep it";
-            QTest::newRow(d + ": dconf stopped") << desktop << "stopped dconf"
-                                                 << "session bus";
+            QTest::addRow("%s: dconf's folder read-only", d.constData()) << desktop << "read-only"
+                                                                         << "did not keep it";
+            QTest::addRow("%s: session bus stopped", d.constData()) << desktop << "stopped bus"
+                                                                    << "session bus";
+            QTest::addRow("%s: bus without dconf", d.constData()) << desktop << "no dconf"
+                                                                  << "did not keep it";
+            QTest::addRow("%s: dconf stopped", d.constData()) << desktop << "stopped dconf"
+                                                              << "session bus";
         }
     }
     void storeThatCannotKeepItFails()

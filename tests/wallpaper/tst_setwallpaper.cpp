@@ -676,8 +676,10 @@ private slots:
         const QString file = s.home() + QStringLiteral("/まて.bmp");
         QVERIFY(bmpwriter::write(file, bmpwriter::encode(bmpwriter::quadrants(40, 20), 24)));
         if (fault == QLatin1String("read-only dconf"))
-            QCOMPARE(::chmod(QFile::encodeName(s.configHome() + QStringLiteral("/dconf")), 0555),
-                     0);
+            QCOMPARE(
+                ::chmod(QFile::encodeName(s.configHome() + QStringLiteral("/dconf")).constData(),
+                        0555),
+                0);
         // The screen once caja has drawn it all.
         QImage screen = s.grabScreen();
         QVERIFY(test::DesktopSession::waitFor(
