@@ -25,7 +25,7 @@ const QString kAbort = QStringLiteral("中止");
 void tell(CommandLineContext &ctx, const QString &text, const QString &caption)
 {
     ctx.printError(messageLine(text, caption));
-    if (!ctx.screenSeen)
+    if (!ctx.screenSeen())
         return;
     const WindowsOrReason ui = ctx.windows();
     if (ui.windows)
@@ -45,7 +45,7 @@ int failed(CommandLineContext &ctx, const QString &reason)
 // The placement dialog's answer; none when it could not be shown.
 std::optional<PlacementAnswer> ask(CommandLineContext &ctx, const QString &path)
 {
-    if (!ctx.screenSeen) {
+    if (!ctx.screenSeen()) {
         tell(ctx,
              QStringLiteral("表示位置が登録されていないため、表示方法を選べる画面が必要です。"),
              kAbort);
@@ -134,9 +134,9 @@ QString programDir()
     return QFileInfo(self.canonicalFilePath()).absolutePath();
 }
 
-bool someoneSees(const wallpaper::Environment &env)
+bool someoneSees(const wallpaper::Environment &env, QDeadlineTimer deadline)
 {
-    return wallpaper::screenOf(env) == wallpaper::Screen::Visible;
+    return wallpaper::screenOf(env, deadline) == wallpaper::Screen::Visible;
 }
 
 QByteArray messageLine(const QString &text, const QString &caption)

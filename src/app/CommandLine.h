@@ -5,6 +5,7 @@
 #include "store/Placement.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <cstdio>
@@ -54,7 +55,8 @@ struct CommandLineContext {
     QString workingDir; // for a relative path
     // Whether a window would be seen by someone (someoneSees()); otherwise
     // messages go to the standard error alone and nothing can be asked.
-    bool screenSeen = false;
+    // Asked only when something is to be shown.
+    std::function<bool()> screenSeen = [] { return false; };
     // The windows, asked for only when the screen is seen.
     std::function<WindowsOrReason()> windows = [] { return WindowsOrReason{}; };
     // The standard error: every message and every reason also goes there.
@@ -73,7 +75,9 @@ struct CommandLineContext {
 // Whether a window of this session would be seen by someone. A message box
 // nobody sees (no screen, or the offscreen platform) would wait forever for
 // a click.
-[[nodiscard]] bool someoneSees(const wallpaper::Environment &env);
+// An X server that does not answer by `deadline` counts as unseen.
+[[nodiscard]] bool someoneSees(const wallpaper::Environment &env,
+                               QDeadlineTimer deadline = QDeadlineTimer(5000));
 
 // The settings file the program uses, from the program's folder and the
 // user's (portable beside the program, else the configuration folder).

@@ -4,19 +4,25 @@
 #include "app/CommandLine.h"
 #include "app/Modules.h"
 #include "app/NoAutolaunch.h"
+#include "desktop/wallpaper/Backend.h"
 #include "desktop/wallpaper/DesktopWallpaperSetter.h"
 
 #include <QDir>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace zentora::app {
 
 namespace {
 
 using RunWindow = int (*)(int argc, char **argv);
+
+// An X server that answers at all does so well within this.
+constexpr qint64 kLeastScreenCheckMs = 500;
 using MakeCommandLineWindows = CommandLineUi *(*)(int *argc, char **argv, QString *reason);
 
 void printError(const QByteArray &line)
@@ -99,7 +105,18 @@ int setPicture(int &argc, char **argv, const QString &argument)
     ctx.settingsFile
         = settingsFileOf(programDir(), qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath());
     ctx.workingDir = QDir::currentPath();
-    ctx.screenSeen = someoneSees(env);
+    // Asked once, and only when something is to be shown: after an apply
+    // that found the X server stopped it gets what is left of the request's
+    // time (the server costs that time once, not twice), and never less
+    // than a healthy server needs.
+    const QDeadlineTimer started(wallpaper::kRequestTimeLimitMs);
+    ctx.screenSeen = [env, started, seen = std::optional<bool>()]() mutable {
+        if (!seen)
+            seen = someoneSees(
+                env,
+                QDeadlineTimer(std::max<qint64>(started.remainingTime(), kLeastScreenCheckMs)));
+        return *seen;
+    };
     ctx.windows = [windows] { return (*windows)(); };
     ctx.printError = printError;
     return runCommandLine(ctx, argument);

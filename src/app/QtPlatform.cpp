@@ -1,7 +1,7 @@
 #include "app/QtPlatform.h"
 
 #include "desktop/wallpaper/Environment.h"
-#include "desktop/wallpaper/XRootBackend.h"
+#include "desktop/wallpaper/XScreen.h"
 
 #include <QDir>
 #include <QLibraryInfo>

@@ -39,7 +39,7 @@ struct CommandLine {
     {
         ctx.settingsFile = app::settingsFileOf(h.ctx.programDir, h.ctx.configHome, h.ctx.home);
         ctx.workingDir = h.ctx.workingDir;
-        ctx.screenSeen = true;
+        ctx.screenSeen = [] { return true; };
         ctx.windows = [this] { return app::WindowsOrReason{&windows, QString()}; };
         ctx.printError = [this](const QByteArray &line) { err += line; };
         // The pictures' module is found beside the program, not the test.
@@ -260,7 +260,7 @@ void TestCommandLine::withoutAScreen()
     auto at = [&](QString s) { return s.replace(QLatin1Char('@'), root); };
     QVERIFY(writeFile(h.settingsPath(), ("[BitMapDB]\n" + at("@/p/c.bmp=C,,1\n")).toUtf8()));
     QVERIFY(bmpwriter::write(at("@/p/new.bmp"), bmpwriter::encode(bmpwriter::quadrants(4, 4), 24)));
-    cli.ctx.screenSeen = false;
+    cli.ctx.screenSeen = [] { return false; };
     bool windowsAsked = false;
     cli.ctx.windows = [&] {
         windowsAsked = true;

@@ -96,6 +96,8 @@ public:
     QString errorString() const { return m_error; }
 
     QString display() const; // ":N", empty without X
+    // The Xvfb itself (to stop it with SIGSTOP); 0 without X.
+    qint64 xServerPid() const { return m_xvfb ? m_xvfb->processId() : 0; }
     QString busAddress() const { return m_busAddress; }
     // The session bus's dbus-daemon itself (to stop it with SIGSTOP); 0 without.
     qint64 busPid() const { return m_busPid; }

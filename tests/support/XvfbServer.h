@@ -19,6 +19,7 @@ public:
     bool isRunning() const { return !m_display.isEmpty(); }
     QString display() const { return m_display; } // e.g. ":3"
     QString errorString() const { return m_error; }
+    qint64 processId() const { return m_process.processId(); }
 
     // What the root window shows now, read back with GetImage.
     QImage grabRoot() const;

@@ -7,10 +7,11 @@
 // running desktop (dconf's folder read-only, the session bus stopped, a bus
 // without dconf, the desktops' module missing): each a failure in time, with
 // nothing painted behind caja and caja alive; and another program's root
-// pixmap never freed. The setter's own rule over its backends (absent: the
-// next; there and not done: the end, with the reason; done: remembered) is
-// pinned with stand-in backends at its seam, as it is the seam's rule and
-// not any desktop's.
+// pixmap never freed. A frozen X server (Xvfb stopped with SIGSTOP) fails
+// in time. The setter's own rule over its backends (absent: the next; there
+// and not done: the end, with the reason; done: remembered) is pinned with
+// stand-in backends at its seam, as it is the seam's rule and not any
+// desktop's.
 #include "BmpWriter.h"
 #include "DesktopSession.h"
 #include "XvfbServer.h"
@@ -862,6 +863,58 @@ private slots:
         QVERIFY(test::sameImage(
             session.grabScreen(),
             test::expectedScreen(QSize(320, 240), file.isEmpty() ? QImage() : picture, false), 0));
+    }
+
+    void aStoppedXServerFailsInTime_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // FILE stands for the picture
+        QTest::newRow("zentora FILE.bmp") << QStringList{QStringLiteral("FILE")};
+        QTest::newRow("zentora --restore") << QStringList{QStringLiteral("--restore")};
+    }
+    void aStoppedXServerFailsInTime()
+    {
+        // A frozen X session (Xvfb stopped with SIGSTOP) takes connections
+        // and answers none. The program gives up within the request's 5 s,
+        // status 1 with the reason naming the display, and shows no window
+        // (Qt's xcb platform would wait on that server too); once the server
+        // goes on, nothing was painted and the last wallpaper is as it was.
+        QFETCH(QStringList, arguments);
+        test::DesktopSession session;
+        QVERIFY2(session.isReady(), qPrintable(session.errorString()));
+        const QImage picture = bmpwriter::quadrants(40, 20);
+        const QString file = bmp(QStringLiteral("frozen.bmp"), picture);
+        QVERIFY(bmpwriter::write(session.configHome() + QStringLiteral("/zentora/ZENTORA.INI"),
+                                 "[BitMapDB]\n" + file.toLower().toUtf8() + "=frozen,,1,"
+                                     + file.toUtf8() + "\n"));
+        const QString lastFile = session.stateHome() + QStringLiteral("/zentora/last-wallpaper");
+        const LastWallpaper last{file, zentora::store::Placement::Tiled};
+        QVERIFY(writeLastWallpaper(lastFile, last));
+        const QImage before = session.grabScreen();
+        QVERIFY(!before.isNull());
+        session.setVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        arguments.replaceInStrings(QStringLiteral("FILE"), file);
+
+        const pid_t xServer = pid_t(session.xServerPid());
+        QVERIFY(xServer > 0 && ::kill(xServer, SIGSTOP) == 0);
+        QElapsedTimer timer;
+        timer.start();
+        const test::RunOutput run = session.run(QStringLiteral(ZENTORA_PROGRAM), arguments, 20000);
+        const qint64 took = timer.elapsed();
+        ::kill(xServer, SIGCONT);
+
+        QVERIFY2(run.exitCode == 1, run.exitCode < 0 ? "the program hung" : run.err.constData());
+        // The request's 5 s, a look at the screen after it, and the
+        // program's own start and end.
+        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(run.err.contains("the X server on " + session.display().toUtf8()
+                                  + " did not answer within"),
+                 run.err.constData());
+        if (!arguments.contains(QLatin1String("--restore")))
+            QVERIFY2(run.err.contains(QStringLiteral("壁紙の変更に失敗しました。").toUtf8()),
+                     run.err.constData());
+        QVERIFY(test::sameImage(session.grabScreen(), before, 0));
+        QCOMPARE(rootPixmap(session.display(), "_ZENTORA_ROOTPMAP_ID"), 0u);
+        QCOMPARE(readLastWallpaper(lastFile), std::optional<LastWallpaper>(last));
     }
 
     void aFifoForTheLastWallpaperChangesNothing_data()

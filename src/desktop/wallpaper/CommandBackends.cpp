@@ -91,7 +91,8 @@ Outcome SwayBackend::apply(const Request &request)
             const QString folder = base + QStringLiteral("/zentora");
             if (base.isEmpty() || !isPlainPath(folder))
                 continue;
-            picture = desktopPicture(m_env, request, QStringLiteral("sway-"), false, folder);
+            picture = desktopPicture(m_env, request, QStringLiteral("sway-"), false, deadline(),
+                                     folder);
             if (picture->ok())
                 break;
         }

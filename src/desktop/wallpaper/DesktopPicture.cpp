@@ -2,12 +2,12 @@
 
 #include "desktop/wallpaper/PcmanfmBackend.h"
 #include "desktop/wallpaper/PngFile.h"
-#include "desktop/wallpaper/XRootBackend.h"
+#include "desktop/wallpaper/XScreen.h"
 
 namespace zentora::wallpaper {
 
 DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,
-                              bool drawScreen, const QString &inFolder)
+                              bool drawScreen, QDeadlineTimer deadline, const QString &inFolder)
 {
     DesktopPicture out;
     const QString folder
@@ -15,12 +15,16 @@ DesktopPicture desktopPicture(const Environment &env, const Request &request, co
     out.folder = folder;
     out.prefix = prefix;
     const QByteArray content = request.picture ? request.picture->fileBytes() : QByteArray();
-    const QSize screen = drawScreen ? xScreenSize(env.display) : QSize();
-    if (!screen.isEmpty()) {
+    const XScreen x = drawScreen ? askXScreen(env.display, deadline) : XScreen();
+    const QSize screen = x.size;
+    if (x.timedOut) {
+        // A screen that is there and says nothing cannot be drawn for, and
+        // a picture-sized one would not look as asked.
+        out.file.reason = x.failure;
+    } else if (!screen.isEmpty()) {
         // Centred on each monitor, as on the root window; the key names them.
-        const std::vector<Rect> monitors = request.placement == Placement::Centred
-            ? xMonitors(env.display)
-            : std::vector<Rect>();
+        const std::vector<Rect> monitors
+            = request.placement == Placement::Centred ? x.monitors : std::vector<Rect>();
         QByteArray key = QByteArray(request.placement == Placement::Tiled ? "tile " : "centre ")
             + QByteArray::number(screen.width()) + 'x' + QByteArray::number(screen.height());
         for (const Rect &m : monitors)

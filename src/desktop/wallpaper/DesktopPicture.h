@@ -26,8 +26,9 @@ namespace zentora::wallpaper {
 // magnifies its tiles and puts an odd-sized picture half a pixel lower and
 // further right, Plasma tiles from the middle), `drawScreen` asks for one
 // screen-sized picture drawn by this program, which the desktop then shows
-// at its own size; without an X screen to measure, the picture itself is
-// picture-sized PNG is handed over. `folder` is where the files go (empty:
+// at its own size; without an X screen to measure, a picture-sized PNG is
+// handed over, and an X server that does not answer by
+// `deadline` is a failure. `folder` is where the files go (empty:
 // $XDG_CACHE_HOME/zentora).
 struct [[nodiscard]] DesktopPicture {
     CacheFile file;
@@ -43,6 +44,7 @@ struct [[nodiscard]] DesktopPicture {
 };
 
 DesktopPicture desktopPicture(const Environment &env, const Request &request, const QString &prefix,
-                              bool drawScreen, const QString &folder = QString());
+                              bool drawScreen, QDeadlineTimer deadline,
+                              const QString &folder = QString());
 
 } // namespace zentora::wallpaper

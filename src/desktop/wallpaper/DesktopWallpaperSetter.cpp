@@ -175,6 +175,10 @@ ApplyResult DesktopWallpaperSetter::restore(int waitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             there = probe();
         }
+        // A desktop that is there and cannot be asked (a server or bus that
+        // does not answer) says the same to the apply: it ends here.
+        if (there.kind == Outcome::Kind::Refused)
+            return failure(backendName(id), there.reason);
         if (!there.isDone())
             continue;
         if (backend->keepsWallpaper())

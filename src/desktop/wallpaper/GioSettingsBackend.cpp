@@ -127,9 +127,12 @@ QString writeAndReadBack(GSettingsSchema *schema, std::vector<Write> writes,
 Outcome GioSettingsBackend::probe()
 {
     // Caja draws MATE's desktop, and is seen without the bus.
-    if (m_flavour == Flavour::Mate
-        && desktopWindowShown(m_env.display, QStringLiteral("desktop_window")))
-        return Outcome::done();
+    if (m_flavour == Flavour::Mate) {
+        const Outcome caja
+            = desktopWindowOn(m_env.display, QStringLiteral("desktop_window"), deadline());
+        if (caja.kind != Outcome::Kind::Absent)
+            return caja;
+    }
     const BusConnection bus = openSessionBus(m_env, msLeft());
     if (!bus)
         return bus.problem;
@@ -306,8 +309,8 @@ Outcome GioSettingsBackend::apply(const Request &request)
     PictureNames names;
     std::optional<DesktopPicture> file;
     if (request.placement != Placement::None) {
-        file
-            = desktopPicture(m_env, request, picturePrefix(m_flavour), m_flavour == Flavour::Gnome);
+        file = desktopPicture(m_env, request, picturePrefix(m_flavour), m_flavour == Flavour::Gnome,
+                              deadline());
         if (!file->ok())
             return Outcome::refused(file->reason());
         const auto named = [&](const QString &path) {

@@ -160,7 +160,7 @@ Outcome KdeBackend::apply(const Request &request)
     std::optional<DesktopPicture> file;
     if (request.placement != Placement::None) {
         file = desktopPicture(m_env, request, QStringLiteral("plasma-"),
-                              request.placement == Placement::Tiled);
+                              request.placement == Placement::Tiled, deadline());
         if (!file->ok())
             return Outcome::refused(file->reason());
         url = fileUri(file->file.path);

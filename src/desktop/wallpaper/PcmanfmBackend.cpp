@@ -4,7 +4,7 @@
 #include "desktop/wallpaper/Presence.h"
 #include "desktop/wallpaper/ReadBack.h"
 #include "desktop/wallpaper/RootLayout.h"
-#include "desktop/wallpaper/XRootBackend.h"
+#include "desktop/wallpaper/XScreen.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -112,9 +112,10 @@ Outcome PcmanfmBackend::probe()
     // done nothing.
     if (m_runner.findProgram(program()).isEmpty())
         return Outcome::absent(program() + QStringLiteral(" is not installed"));
-    if (!desktopWindowShown(m_env.display, program()))
+    const Outcome shown = desktopWindowOn(m_env.display, program(), deadline());
+    if (shown.kind == Outcome::Kind::Absent)
         return Outcome::absent(program() + QStringLiteral("'s desktop is not running"));
-    return Outcome::done();
+    return shown;
 }
 
 Outcome PcmanfmBackend::readBack(const QString &file) const
@@ -145,9 +146,10 @@ Outcome PcmanfmBackend::readBack(const QString &file) const
 
 Outcome PcmanfmBackend::apply(const Request &request)
 {
-    const QSize screen = xScreenSize(m_env.display);
-    if (screen.isEmpty())
-        return Outcome::absent(QStringLiteral("no X server answers on ") + m_env.display);
+    const XScreen x = askXScreen(m_env.display, deadline());
+    if (!x.ok())
+        return Outcome::refused(x.failure);
+    const QSize screen = x.size;
     // Named by what it is drawn from, so that new content gets a new path:
     // both programs ignore a path they already show.
     QByteArray key = placementWord(request.placement) + ' ' + QByteArray::number(screen.width())

@@ -170,24 +170,30 @@ QString programOf(xcb_connection_t *c, xcb_window_t w)
 
 } // namespace
 
-bool desktopWindowShown(const QString &display, const QString &wmClass)
+Outcome desktopWindowOn(const QString &display, const QString &wmClass, QDeadlineTimer deadline)
 {
-    if (display.isEmpty())
-        return false;
-    const xcb::Display x = xcb::connectTo(display);
+    const xcb::Display x = xcb::connectTo(display, deadline);
     if (!x)
-        return false;
-    xcb_connection_t *c = x.connection.get();
-    const std::vector<Rect> areas = screenAreas(c, x.screen);
-    for (const Candidate &w : clientCandidates(c, x.screen->root)) {
+        return x.timedOut() ? Outcome::refused(x.failure()) : Outcome::absent(x.failure());
+    xcb_connection_t *c = x.connection();
+    const std::vector<Rect> areas = screenAreas(c, x.screen());
+    for (const Candidate &w : clientCandidates(c, x.screen()->root)) {
         const auto classCookie
             = xcb_get_property(c, 0, w.window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
         const bool named = classMatches(c, classCookie, wmClass);
         const std::optional<Rect> rect = named ? shownRect(c, w) : std::nullopt;
         if (rect && std::find(areas.begin(), areas.end(), *rect) != areas.end())
-            return true;
+            return Outcome::done();
     }
-    return false;
+    if (x.timedOut())
+        return Outcome::refused(x.failure());
+    return Outcome::absent(wmClass + QStringLiteral("'s desktop window is not shown on ")
+                           + display);
+}
+
+bool desktopWindowShown(const QString &display, const QString &wmClass)
+{
+    return desktopWindowOn(display, wmClass, QDeadlineTimer(kRequestTimeLimitMs)).isDone();
 }
 
 std::optional<DesktopWindow> coveringDesktopWindow(xcb_connection_t *c, const xcb_screen_t *screen)

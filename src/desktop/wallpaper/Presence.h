@@ -22,6 +22,10 @@ Outcome busNameOwned(const Environment &env, const char *name, int timeoutMs = k
 // window, a child of the root or of a window manager's frame, whose WM_CLASS
 // instance or class is `wmClass` (without case) and which covers a whole
 // monitor or the whole screen. A file manager's ordinary window does not.
+// Done when it is, Absent when not, Refused when the X server does not
+// answer by `deadline`.
+Outcome desktopWindowOn(const QString &display, const QString &wmClass, QDeadlineTimer deadline);
+// The same as a yes or no, for a request's time.
 bool desktopWindowShown(const QString &display, const QString &wmClass);
 
 // A desktop program's window (_NET_WM_WINDOW_TYPE_DESKTOP) that is shown and

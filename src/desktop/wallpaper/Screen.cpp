@@ -1,7 +1,7 @@
 #include "desktop/wallpaper/Screen.h"
 
 #include "desktop/wallpaper/Presence.h"
-#include "desktop/wallpaper/XRootBackend.h"
+#include "desktop/wallpaper/XScreen.h"
 
 namespace zentora::wallpaper {
 
@@ -18,17 +18,17 @@ bool waylandAnswers(const Environment &env)
 
 } // namespace
 
-Screen screenOf(const Environment &env)
+Screen screenOf(const Environment &env, QDeadlineTimer deadline)
 {
     const QString platform = env.qpaPlatform.section(QLatin1Char(':'), 0, 0).trimmed();
     if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
         return Screen::Offscreen;
     if (platform == QLatin1String("xcb"))
-        return xDisplayAnswers(env.display) ? Screen::Visible : Screen::Unreachable;
+        return xDisplayAnswers(env.display, deadline) ? Screen::Visible : Screen::Unreachable;
     if (platform == QLatin1String("wayland"))
         return waylandAnswers(env) ? Screen::Visible : Screen::Unreachable;
-    return xDisplayAnswers(env.display) || waylandAnswers(env) ? Screen::Visible
-                                                               : Screen::Unreachable;
+    return xDisplayAnswers(env.display, deadline) || waylandAnswers(env) ? Screen::Visible
+                                                                         : Screen::Unreachable;
 }
 
 } // namespace zentora::wallpaper

@@ -2,6 +2,7 @@
 
 #include "desktop/wallpaper/Environment.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 namespace zentora::wallpaper {
@@ -16,6 +17,7 @@ enum class Screen {
 // Asked before the GUI application is created: an unreachable DISPLAY makes
 // Qt abort the program, and a message box on the offscreen platform waits
 // forever for a click nobody can give.
-Screen screenOf(const Environment &env);
+// An X server that does not answer by `deadline` is unreachable.
+Screen screenOf(const Environment &env, QDeadlineTimer deadline = QDeadlineTimer(5000));
 
 } // namespace zentora::wallpaper

@@ -4,13 +4,11 @@
 #include "desktop/wallpaper/RootPixmap.h"
 #include "desktop/wallpaper/Xcb.h"
 
-#include <xcb/randr.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <vector>
 
 namespace zentora::wallpaper {
 
@@ -144,47 +142,13 @@ Outcome readBack(xcb_connection_t *c, xcb_window_t root, const RootAtoms &atoms,
     return Outcome::done();
 }
 
-} // namespace
-
-bool xDisplayAnswers(const QString &display)
+// Draws the request into a pixmap of its own, publishes it and reads it back.
+Outcome paint(xcb_connection_t *c, const xcb_screen_t *screen, const Request &request)
 {
-    if (display.isEmpty())
-        return false;
-    return bool(xcb::connectTo(display));
-}
-
-Outcome XRootBackend::probe()
-{
-    if (m_display.isEmpty())
-        return Outcome::absent(QStringLiteral("no X display"));
-    m_x = xcb::connectTo(m_display);
-    if (!m_x)
-        return Outcome::absent(QStringLiteral("no X server answers on ") + m_display);
-    // A desktop program's window over the root: what is painted there would
-    // not be seen, and the desktop's own picture is its owner's to change.
-    if (const std::optional<DesktopWindow> cover
-        = coveringDesktopWindow(m_x.connection.get(), m_x.screen))
-        return Outcome::refused(
-            QStringLiteral("the desktop window of %1 (0x%2) covers the root window, so a "
-                           "wallpaper painted there would not be seen")
-                .arg(cover->program)
-                .arg(cover->window, 0, 16));
-    return Outcome::done();
-}
-
-Outcome XRootBackend::apply(const Request &request)
-{
-    // The server keeps this connection's pixmap after it closes: a connection
-    // of its own, which is the probe's when there was one.
-    const xcb::Display x = m_x ? std::move(m_x) : xcb::connectTo(m_display);
-    m_x = {};
-    if (!x)
-        return Outcome::absent(QStringLiteral("no X server answers on ") + m_display);
-    xcb_connection_t *c = x.connection.get();
-    const xcb_window_t root = x.screen->root;
+    const xcb_window_t root = screen->root;
     if (request.placement != Placement::None && (!request.picture || request.picture->isNull()))
         return Outcome::refused(QStringLiteral("no picture to paint"));
-    if (!rootTakesPicturePixels(c, x.screen))
+    if (!rootTakesPicturePixels(c, screen))
         return Outcome::refused(QStringLiteral("the root window's pixel format is not 24-bit RGB"));
 
     // Asked for now and answered along with the atoms.
@@ -192,7 +156,7 @@ Outcome XRootBackend::apply(const Request &request)
     const RootAtoms atoms = internRootAtoms(c);
     if (!atoms)
         return Outcome::refused(QStringLiteral("the X server gave no atoms for the root pixmap"));
-    const DrawnPixmap drawn = drawRootPixmap(c, x.screen, request);
+    const DrawnPixmap drawn = drawRootPixmap(c, screen, request);
     // The previous pixmap is asked for along with the round trip that tells
     // whether the drawing went through.
     const PublishedCookies oldCookies = askPublished(c, root, atoms);
@@ -206,50 +170,41 @@ Outcome XRootBackend::apply(const Request &request)
     return readBack(c, root, atoms, drawn);
 }
 
-QSize xScreenSize(const QString &display)
+} // namespace
+
+Outcome XRootBackend::probe()
 {
-    const xcb::Display x = xcb::connectTo(display);
-    return x ? QSize(x.screen->width_in_pixels, x.screen->height_in_pixels) : QSize();
+    m_x = xcb::connectTo(m_display, deadline());
+    if (!m_x)
+        return m_x.timedOut() ? Outcome::refused(m_x.failure()) : Outcome::absent(m_x.failure());
+    // A desktop program's window over the root: what is painted there would
+    // not be seen, and the desktop's own picture is its owner's to change.
+    const std::optional<DesktopWindow> cover
+        = coveringDesktopWindow(m_x.connection(), m_x.screen());
+    // A server that stopped answering on the way cannot tell.
+    if (m_x.timedOut())
+        return Outcome::refused(m_x.failure());
+    if (cover)
+        return Outcome::refused(
+            QStringLiteral("the desktop window of %1 (0x%2) covers the root window, so a "
+                           "wallpaper painted there would not be seen")
+                .arg(cover->program)
+                .arg(cover->window, 0, 16));
+    return Outcome::done();
 }
 
-std::vector<Rect> xMonitors(const QString &display)
+Outcome XRootBackend::apply(const Request &request)
 {
-    const xcb::Display x = xcb::connectTo(display);
-    return x ? monitorsOf(x.connection.get(), x.screen->root) : std::vector<Rect>();
-}
-
-QStringList randrOutputNames(const QString &display)
-{
-    QStringList names;
-    const xcb::Display x = xcb::connectTo(display);
+    // The server keeps this connection's pixmap after it closes: a connection
+    // of its own, which is the probe's when there was one.
+    const xcb::Display x = m_x ? std::move(m_x) : xcb::connectTo(m_display, deadline());
+    m_x = {};
     if (!x)
-        return names;
-    xcb_connection_t *c = x.connection.get();
-    const xcb_screen_t *screen = x.screen;
-    const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!ext || !ext->present)
-        return names;
-    Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
-        xcb_randr_get_screen_resources_current_reply(
-            c, xcb_randr_get_screen_resources_current(c, screen->root), nullptr));
-    if (!resources)
-        return names;
-    const xcb_randr_output_t *outputs
-        = xcb_randr_get_screen_resources_current_outputs(resources.get());
-    const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
-    std::vector<xcb_randr_get_output_info_cookie_t> cookies;
-    for (int i = 0; i < count; ++i)
-        cookies.push_back(xcb_randr_get_output_info(c, outputs[i], resources->config_timestamp));
-    for (const auto &cookie : cookies) {
-        Reply<xcb_randr_get_output_info_reply_t> info(
-            xcb_randr_get_output_info_reply(c, cookie, nullptr));
-        if (!info || info->connection != XCB_RANDR_CONNECTION_CONNECTED || info->crtc == XCB_NONE)
-            continue;
-        names << QString::fromUtf8(
-            reinterpret_cast<const char *>(xcb_randr_get_output_info_name(info.get())),
-            xcb_randr_get_output_info_name_length(info.get()));
-    }
-    return names;
+        return x.timedOut() ? Outcome::refused(x.failure()) : Outcome::absent(x.failure());
+    const Outcome outcome = paint(x.connection(), x.screen(), request);
+    // Whatever the calls made of a server that stopped answering, that is
+    // the reason.
+    return x.timedOut() ? Outcome::refused(x.failure()) : outcome;
 }
 
 } // namespace zentora::wallpaper

@@ -1,14 +1,9 @@
 #pragma once
 
 #include "desktop/wallpaper/Backend.h"
-#include "desktop/wallpaper/RootLayout.h"
 #include "desktop/wallpaper/Xcb.h"
 
-#include <QSize>
 #include <QString>
-#include <QStringList>
-
-#include <vector>
 
 namespace zentora::wallpaper {
 
@@ -18,7 +13,8 @@ namespace zentora::wallpaper {
 // _XROOTPMAP_ID / ESETROOT_PMAP_ID convention and in a property of its own;
 // only a pixmap this program published is ever freed again. Never paints
 // while a desktop window (caja's, xfdesktop's ...) covers the root: that is
-// a failure naming its program.
+// a failure naming its program. A server that does not answer by the
+// request's deadline (stopped, frozen) is a failure naming the display.
 //
 // "No wallpaper" is a pixmap of the background colour published like any
 // other: a compositor draws the pixmap that _XROOTPMAP_ID names, and grey
@@ -38,18 +34,5 @@ private:
     // The probe's connection, used by the apply that follows it.
     xcb::Display m_x;
 };
-
-// Whether an X server answers on `display` (the DISPLAY value; empty: none).
-bool xDisplayAnswers(const QString &display);
-
-// Names of the connected outputs that show something (RandR), e.g. "HDMI-1";
-// empty when the server cannot be reached or lacks RandR.
-QStringList randrOutputNames(const QString &display);
-
-// The size of the X screen on `display`; empty when no server answers.
-QSize xScreenSize(const QString &display);
-
-// The RandR monitors of `display`; empty without RandR 1.5 or a server.
-std::vector<Rect> xMonitors(const QString &display);
 
 } // namespace zentora::wallpaper

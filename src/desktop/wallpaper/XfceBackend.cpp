@@ -3,7 +3,7 @@
 #include "desktop/wallpaper/DesktopPicture.h"
 #include "desktop/wallpaper/Presence.h"
 #include "desktop/wallpaper/SessionBus.h"
-#include "desktop/wallpaper/XRootBackend.h"
+#include "desktop/wallpaper/XScreen.h"
 
 #include <QRegularExpression>
 
@@ -214,14 +214,19 @@ Outcome XfceBackend::apply(const Request &request)
     std::optional<DesktopPicture> picture;
     QString file;
     if (request.placement != Placement::None) {
-        picture = desktopPicture(m_env, request, QStringLiteral("xfce-"), false);
+        picture = desktopPicture(m_env, request, QStringLiteral("xfce-"), false, deadline());
         if (!picture->ok())
             return Outcome::refused(picture->reason());
         file = picture->file.path;
     }
+    // The outputs name the backdrops of a fresh install; a server that is
+    // there and does not answer cannot tell them.
+    const XScreen x = askXScreen(m_env.display, deadline());
+    if (x.timedOut)
+        return Outcome::refused(x.failure);
     const QStringList folders
-        = xfconfBackdropFolders(backdrops.properties, randrOutputNames(m_env.display),
-                                backdrops.singleWorkspace, backdrops.singleWorkspaceNumber);
+        = xfconfBackdropFolders(backdrops.properties, x.outputs, backdrops.singleWorkspace,
+                                backdrops.singleWorkspaceNumber);
     for (const QString &folder : folders) {
         QString problem = writeFolder(bus.get(), folder, request, file, deadline());
         if (problem.isEmpty())
