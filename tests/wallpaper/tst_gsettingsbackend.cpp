@@ -4,7 +4,9 @@
 // bus, and caja draws MATE's desktop; every case reads the screen back. Then
 // the faults, made for real under the running shells: a dconf that cannot
 // store (its folder read-only), a session bus stopped with SIGSTOP, a bus
-// that cannot start dconf, a dconf stopped with SIGSTOP; and no bus at all.
+// that cannot start dconf, a dconf stopped with SIGSTOP (each stopped one
+// resumed afterwards, which must not bring the refused change); and no bus
+// at all.
 // Each apply runs in a helper process, as GSettings chooses its store once
 // per process; the last cases run the built program itself, `zentora FILE`.
 // Budgie is not brought up here: a stand-in owns its bus name only to show
@@ -351,7 +353,7 @@ private slots:
             QTest::addRow("%s: session bus stopped", d.constData()) << desktop << "stopped bus"
                                                                     << "session bus";
             QTest::addRow("%s: bus without dconf", d.constData()) << desktop << "no dconf"
-                                                                  << "did not keep it";
+                                                                  << "dconf cannot be reached";
             QTest::addRow("%s: dconf stopped", d.constData()) << desktop << "stopped dconf"
                                                               << "session bus";
         }
@@ -373,6 +375,10 @@ private slots:
         const QImage shown = test::expectedScreen(kScreen, before, false);
         QVERIFY(shows(desktop, shown));
         const quint32 pixmap = test::rootPixmap(s.display());
+        const QString uriKey = isCinnamon(desktop)
+            ? QStringLiteral("org.cinnamon.desktop.background picture-uri")
+            : QStringLiteral("org.gnome.desktop.background picture-uri");
+        const QString stored = get(s, uriKey);
 
         const QString dconfFolder = s.configHome() + QStringLiteral("/dconf");
         qint64 stopped = 0;
@@ -397,8 +403,7 @@ private slots:
                    bmp(QStringLiteral("refused.bmp"), bmpwriter::quadrants(16, 16))},
                   0);
         const qint64 took = timer.elapsed();
-        // Looked at before the fault is undone: a dconf that goes on then
-        // takes the write it was sent, late.
+        // Looked at before the fault is undone, and again after.
         const bool sameScreen = test::screenShows(s, canvasFor(desktop), shown);
         const quint32 pixmapAfter = test::rootPixmap(s.display());
         if (stopped > 0)
@@ -420,6 +425,16 @@ private slots:
         // its own there, and what is painted on its root shows on the screen.
         if (!isCinnamon(desktop))
             QCOMPARE(pixmapAfter, pixmap);
+        // Gone on again, dconf and the bus leave the desktop as the failure
+        // left it: a later write, which dconf takes only after what was sent
+        // before it, finds the picture as it was, and the screen too.
+        QVERIFY(s.run(QStringLiteral("gsettings"),
+                      {QStringLiteral("set"), QStringLiteral("org.gnome.desktop.interface"),
+                       QStringLiteral("clock-show-seconds"), QStringLiteral("false")})
+                    .exitCode
+                == 0);
+        QCOMPARE(get(s, uriKey), stored);
+        QVERIFY2(test::screenShows(s, canvasFor(desktop), shown), "the screen changed later");
     }
 
     void noSessionBusHandsOver()

@@ -644,9 +644,10 @@ private slots:
             << QByteArray("did not keep it");
         QTest::newRow("MATE, the session bus stopped")
             << "MATE" << true << "stopped bus" << QByteArray("mate")
-            << QByteArray("over the session bus");
+            << QByteArray("session bus (unix:path=");
         QTest::newRow("MATE, a bus without dconf")
-            << "MATE" << true << "no dconf" << QByteArray("mate") << QByteArray("did not keep it");
+            << "MATE" << true << "no dconf" << QByteArray("mate")
+            << QByteArray("dconf cannot be reached");
         QTest::newRow("MATE without caja, the session bus stopped")
             << "MATE" << false << "stopped bus" << QByteArray("mate")
             << QByteArray("session bus (unix:path=");

@@ -1,5 +1,6 @@
 #include "desktop/wallpaper/GioSettingsBackend.h"
 
+#include "desktop/wallpaper/DconfWriter.h"
 #include "desktop/wallpaper/DesktopPicture.h"
 #include "desktop/wallpaper/GioInclude.h"
 #include "desktop/wallpaper/Presence.h"
@@ -87,6 +88,24 @@ bool holds(GSettings *settings, const Write &w)
     return same;
 }
 
+// Empty when the store holds every key as written; else which does not.
+QString readBack(GSettingsSchema *schema, const std::vector<Write> &writes)
+{
+    // A fresh object reads what the store holds, not what one was told.
+    std::unique_ptr<GSettings, ObjectUnref> back(g_settings_new_full(schema, nullptr, nullptr));
+    for (const Write &w : writes) {
+        gchar *stored = g_settings_get_string(back.get(), w.key.constData());
+        const bool same = std::strcmp(stored, w.value.constData()) == 0;
+        const QString storedText = QString::fromUtf8(stored);
+        g_free(stored);
+        if (!same)
+            return QStringLiteral(
+                       "%1 reads back as \"%2\", not \"%3\" (the settings store did not keep it)")
+                .arg(QString::fromUtf8(w.key), storedText, QString::fromUtf8(w.value));
+    }
+    return QString();
+}
+
 // Writes the keys as one change, waits for the store to have them, and reads
 // them back. Empty when every key reads back as written; else why not. When
 // the store already holds the first key's value, `again` is written instead:
@@ -107,19 +126,39 @@ QString writeAndReadBack(GSettingsSchema *schema, std::vector<Write> writes,
     }
     g_settings_apply(settings.get());
     g_settings_sync();
-    // A fresh object reads what the store holds, not what this one was told.
-    std::unique_ptr<GSettings, ObjectUnref> back(g_settings_new_full(schema, nullptr, nullptr));
+    return readBack(schema, writes);
+}
+
+// Through dconf's own writer on a connection of this program, so that a
+// change dconf did not confirm in time is taken back (see DconfWriter.h).
+// Only after the writer answered is anything read or sent. Empty when every
+// key reads back as written; else why not.
+QString changeThroughDconf(GSettingsSchema *schema, std::vector<Write> writes,
+                           const std::vector<Write> &again, const Environment &env,
+                           const QDeadlineTimer &deadline)
+{
+    const BusConnection bus = openSessionBus(env, msLeft(deadline));
+    if (!bus)
+        return bus.problem.reason;
+    const DconfWriter writer(bus.get());
+    if (const QString problem = writer.ping(msLeft(deadline)); !problem.isEmpty())
+        return problem;
+    std::unique_ptr<GSettings, ObjectUnref> settings(g_settings_new_full(schema, nullptr, nullptr));
+    if (!again.empty() && !writes.empty() && holds(settings.get(), writes.front()))
+        writes = again;
+    const QByteArray folder = g_settings_schema_get_path(schema);
+    std::vector<DconfValue> values;
+    std::vector<DconfValue> before;
     for (const Write &w : writes) {
-        gchar *stored = g_settings_get_string(back.get(), w.key.constData());
-        const bool same = std::strcmp(stored, w.value.constData()) == 0;
-        const QString storedText = QString::fromUtf8(stored);
-        g_free(stored);
-        if (!same)
-            return QStringLiteral(
-                       "%1 reads back as \"%2\", not \"%3\" (the settings store did not keep it)")
-                .arg(QString::fromUtf8(w.key), storedText, QString::fromUtf8(w.value));
+        values.push_back({folder + w.key,
+                          Variant(g_variant_ref_sink(g_variant_new_string(w.value.constData())))});
+        // None where only the default showed: put back as unset.
+        before.push_back({folder + w.key,
+                          Variant(g_settings_get_user_value(settings.get(), w.key.constData()))});
     }
-    return QString();
+    if (const QString problem = writer.change(values, before, msLeft(deadline)); !problem.isEmpty())
+        return problem;
+    return readBack(schema, writes);
 }
 
 } // namespace
@@ -169,6 +208,7 @@ namespace {
 struct UsableSchema {
     SchemaPtr schema;
     QString absent;
+    bool dconf = false; // the store is dconf's
 };
 
 UsableSchema usableSchema(const Schema &s)
@@ -187,7 +227,7 @@ UsableSchema usableSchema(const Schema &s)
         || std::strcmp(kind, "GNullSettingsBackend") == 0)
         return {nullptr,
                 QStringLiteral("GSettings has no store here (%1)").arg(QLatin1String(kind))};
-    return {std::move(schema), QString()};
+    return {std::move(schema), QString(), std::strcmp(kind, "DConfSettingsBackend") == 0};
 }
 
 QString picturePrefix(GioSettingsBackend::Flavour flavour)
@@ -276,10 +316,9 @@ std::vector<Write> namedAgain(std::vector<Write> writes, const PictureNames &nam
     return writes;
 }
 
-// writeAndReadBack within `waitMs`. The store may wait on a session bus that
-// never answers (dconf's worker in g_bus_get_sync, or a dconf service that
-// never replies): the write runs on a thread of its own and is given up
-// after the time limit. A thread given up on is left to end by itself; it
+// writeAndReadBack within `waitMs`, for a store other than dconf's (a key
+// file), in case it waits on something that never answers: the write runs
+// on a thread of its own and is given up after the time limit. A thread given up on is left to end by itself; it
 // owns what it uses.
 QString writeWithin(GSettingsSchema *schema, std::vector<Write> writes, std::vector<Write> again,
                     int waitMs)
@@ -290,8 +329,7 @@ QString writeWithin(GSettingsSchema *schema, std::vector<Write> writes, std::vec
     std::future<QString> result = task->get_future();
     std::thread([task] { (*task)(); }).detach();
     if (result.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
-        return QStringLiteral("the settings store (dconf, over the session bus) "
-                              "did not take the change within %1 ms")
+        return QStringLiteral("the settings store did not take the change within %1 ms")
             .arg(waitMs);
     return result.get();
 }
@@ -322,8 +360,10 @@ Outcome GioSettingsBackend::apply(const Request &request)
                                           placementWrites(s, m_flavour, request.placement, names));
     if (!fitting.refusal.isEmpty())
         return Outcome::refused(fitting.refusal);
-    const QString problem = writeWithin(usable.schema.get(), fitting.writes,
-                                        namedAgain(fitting.writes, names), msLeft());
+    const std::vector<Write> again = namedAgain(fitting.writes, names);
+    const QString problem = usable.dconf
+        ? changeThroughDconf(usable.schema.get(), fitting.writes, again, m_env, deadline())
+        : writeWithin(usable.schema.get(), fitting.writes, again, msLeft());
     if (!problem.isEmpty())
         return Outcome::refused(problem);
     if (file)
