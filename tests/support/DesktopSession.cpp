@@ -360,4 +360,9 @@ QImage DesktopSession::grabScreen() const
     return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
+bool desktopWindowShown(const QString &display, const QString &wmClass)
+{
+    return zentora::wallpaper::desktopWindowOn(display, wmClass, QDeadlineTimer(5000)).isDone();
+}
+
 } // namespace test

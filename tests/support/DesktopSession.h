@@ -165,6 +165,10 @@ private:
 // answer slowly, and a test fails only on a real fault.
 inline constexpr int kRealDesktopTimeLimitMs = 60000;
 
+// Whether a desktop program's desktop window (WM_CLASS `wmClass`) is shown
+// on `display` now.
+bool desktopWindowShown(const QString &display, const QString &wmClass);
+
 // True when `actual` and `expected` have the same size and every pixel is
 // within `tolerance` in each channel (desktops may round colours).
 bool sameImage(const QImage &actual, const QImage &expected, int tolerance = 6);

@@ -171,10 +171,7 @@ private:
                      {QStringLiteral("-n"), QStringLiteral("--force-desktop")}))
             return false;
         return DesktopSession::waitFor(
-            [&] {
-                return zentora::wallpaper::desktopWindowShown(s.display(),
-                                                              QStringLiteral("desktop_window"));
-            },
+            [&] { return test::desktopWindowShown(s.display(), QStringLiteral("desktop_window")); },
             20000);
     }
 

@@ -75,8 +75,9 @@ struct Desktop {
     {
         const bool up = s.startWindowManager(QStringLiteral("openbox"))
             && s.start(program, arguments)
-            && DesktopSession::waitFor([&] { return desktopWindowShown(s.display(), program); },
-                                       test::kRealDesktopTimeLimitMs);
+            && DesktopSession::waitFor(
+                            [&] { return test::desktopWindowShown(s.display(), program); },
+                            test::kRealDesktopTimeLimitMs);
         if (!up) // what the screen held instead, and what the program said
             qWarning("%s\n%s said:\n%s",
                      s.run(QStringLiteral("xwininfo"),

@@ -236,8 +236,8 @@ private:
                                 {QStringLiteral("-n"), QStringLiteral("--force-desktop")})
             && test::DesktopSession::waitFor(
                    [&] {
-                       return desktopWindowShown(m_session->display(),
-                                                 QStringLiteral("desktop_window"));
+                       return test::desktopWindowShown(m_session->display(),
+                                                       QStringLiteral("desktop_window"));
                    },
                    30000);
     }
@@ -722,7 +722,7 @@ private slots:
         QVERIFY2(test::DesktopSession::waitFor(
                      [&] { return test::sameImage(s.grabScreen(), screen, 0); }, 15000),
                  "the screen is not drawn again as it was");
-        QVERIFY2(desktopWindowShown(s.display(), QStringLiteral("desktop_window")),
+        QVERIFY2(test::desktopWindowShown(s.display(), QStringLiteral("desktop_window")),
                  "caja's desktop is gone");
     }
 
@@ -761,7 +761,7 @@ private slots:
                      && run.err.contains("libzentora-desktops.so"),
                  run.err.constData());
         QCOMPARE(rootPixmap(s.display(), "_ZENTORA_ROOTPMAP_ID"), 0u);
-        QVERIFY(desktopWindowShown(s.display(), QStringLiteral("desktop_window")));
+        QVERIFY(test::desktopWindowShown(s.display(), QStringLiteral("desktop_window")));
     }
 
     void refusesBadInput_data()

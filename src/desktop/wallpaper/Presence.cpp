@@ -191,11 +191,6 @@ Outcome desktopWindowOn(const QString &display, const QString &wmClass, QDeadlin
                            + display);
 }
 
-bool desktopWindowShown(const QString &display, const QString &wmClass)
-{
-    return desktopWindowOn(display, wmClass, QDeadlineTimer(kRequestTimeLimitMs)).isDone();
-}
-
 std::optional<DesktopWindow> coveringDesktopWindow(xcb_connection_t *c, const xcb_screen_t *screen)
 {
     // Atoms nobody interned yet are on no window.

@@ -25,8 +25,6 @@ Outcome busNameOwned(const Environment &env, const char *name, int timeoutMs = k
 // Done when it is, Absent when not, Refused when the X server does not
 // answer by `deadline`.
 Outcome desktopWindowOn(const QString &display, const QString &wmClass, QDeadlineTimer deadline);
-// The same as a yes or no, for a request's time.
-bool desktopWindowShown(const QString &display, const QString &wmClass);
 
 // A desktop program's window (_NET_WM_WINDOW_TYPE_DESKTOP) that is shown and
 // covers a whole monitor or the whole screen, and the program it belongs to
