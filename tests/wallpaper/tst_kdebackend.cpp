@@ -2,7 +2,8 @@
 // an unprivileged user with a stand-in system bus, on Xvfb; every apply runs
 // as that user (the helper) and the screen is read back: centred, tiled and
 // none, new content at the same path, and widgets locked with "[$i]" in the
-// appletsrc, which Plasma refuses with nothing painted behind it.
+// appletsrc, which Plasma refuses with nothing painted behind it; and the
+// built program's command line, taken and refused.
 //
 // A stand-in org.kde.plasmashell on a private bus stays for what the real
 // Plasma cannot show: the text of the scripts it is sent (taken apart to
@@ -15,6 +16,7 @@
 
 #include "desktop/wallpaper/GioSettingsBackend.h"
 #include "desktop/wallpaper/KdeBackend.h"
+#include "desktop/wallpaper/LastWallpaper.h"
 
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -153,6 +155,27 @@ private:
                                        QString::number(test::kRealDesktopTimeLimitMs)}
                                + arguments,
                            test::kRealDesktopTimeLimitMs + 20000);
+    }
+    // `zentora FILE` as the session's user runs it, the catalogue naming
+    // FILE with `placement` (1 centred, 2 tiled). Offscreen, so that a
+    // failure is told on stderr alone and no message box waits for a click.
+    test::RunOutput runProgram(const QString &file, char placement)
+    {
+        const QString folder = plasma->configHome() + QStringLiteral("/zentora");
+        if (!bmpwriter::write(folder + QStringLiteral("/ZENTORA.INI"),
+                              "[BitMapDB]\n" + file.toLower().toUtf8() + "=cli,," + placement + ','
+                                  + file.toUtf8() + "\n")
+            || !user->own(folder))
+            return {};
+        plasma->setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        plasma->setVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const test::RunOutput run = plasma->run(QStringLiteral(ZENTORA_PROGRAM), {file}, 30000);
+        plasma->setVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        return run;
+    }
+    QString lastWallpaperFile() const
+    {
+        return plasma->stateHome() + QStringLiteral("/zentora/last-wallpaper");
     }
     bool shows(const QImage &expected)
     {
@@ -384,6 +407,32 @@ private slots:
             "ok");
     }
 
+    void commandLineAgainstPlasma_data()
+    {
+        QTest::addColumn<char>("placement");
+        QTest::newRow("centred") << '1';
+        QTest::newRow("tiled") << '2';
+    }
+    void commandLineAgainstPlasma()
+    {
+        // The built program under the real Plasma: the picture on the
+        // screen, as on bare X, and remembered.
+        QFETCH(char, placement);
+        const QImage picture
+            = bmpwriter::quadrants(35, 21, 0xffff8000, 0xff0080ff, 0xff80ff00, 0xffff00ff);
+        const QString file
+            = bmp(QStringLiteral("コマンド %1.bmp").arg(QLatin1Char(placement)), picture);
+        const test::RunOutput run = runProgram(file, placement);
+        QVERIFY2(run.exitCode == 0, run.exitCode < 0 ? "the program hung" : run.err.constData());
+        QVERIFY2(shows(test::expectedScreen(kScreen, picture, placement == '2')),
+                 "the screen does not show it");
+        QCOMPARE(
+            readLastWallpaper(lastWallpaperFile()),
+            std::optional<LastWallpaper>({file,
+                                          placement == '2' ? zentora::store::Placement::Tiled
+                                                           : zentora::store::Placement::Centred}));
+    }
+
     void lockedPlasmaIsAFailureWithNothingPaintedBehindIt()
     {
         // Plasma reads "[$i]" (widgets locked) when it starts: so it is
@@ -418,6 +467,23 @@ private slots:
         QVERIFY2(run.err.contains("Widgets are locked"), run.err.constData());
         QCOMPARE(test::rootPixmap(plasma->display()), pixmap);
         QVERIFY2(test::screenShows(*plasma, canvas, shown), "the screen changed");
+
+        // The same through the built program: the message with its reason,
+        // within the request's 5 s, and the last wallpaper as it was.
+        const std::optional<LastWallpaper> last = readLastWallpaper(lastWallpaperFile());
+        QVERIFY(last);
+        QElapsedTimer timer;
+        timer.start();
+        run = runProgram(bmp(QStringLiteral("コマンド 拒否.bmp"), bmpwriter::quadrants(9, 7)), '2');
+        const qint64 took = timer.elapsed();
+        QVERIFY2(run.exitCode == 1, run.exitCode < 0 ? "the program hung" : run.err.constData());
+        QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        QVERIFY2(run.err.contains(QStringLiteral("壁紙の変更に失敗しました。").toUtf8())
+                     && run.err.contains("kde: ") && run.err.contains("Widgets are locked"),
+                 run.err.constData());
+        QCOMPARE(test::rootPixmap(plasma->display()), pixmap);
+        QVERIFY2(test::screenShows(*plasma, canvas, shown), "the screen changed");
+        QCOMPARE(readLastWallpaper(lastWallpaperFile()), last);
     }
 
     void javaScriptStrings_data()
