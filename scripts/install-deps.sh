@@ -20,6 +20,8 @@ packages=(
   # tests: a real X server and the desktops' real settings stores
   xvfb x11-utils x11-apps xdotool libsm-dev dbus dconf-service dconf-gsettings-backend
   gsettings-desktop-schemas mate-desktop-common cinnamon-desktop-data xfconf
+  # tests: an X server with several monitors (Xorg's dummy driver, placed with xrandr)
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
   # tests: the desktops' own programs, run headless (an unprivileged user
   # for sway comes from passwd's useradd and util-linux's runuser)
   openbox picom xfdesktop4 xfwm4 pcmanfm pcmanfm-qt caja sway swaybg grim passwd util-linux

@@ -71,7 +71,7 @@ DesktopSession::DesktopSession(Options options)
     }
 
     if (m_options.x11) {
-        m_xvfb = std::make_unique<XvfbServer>(m_options.screen);
+        m_xvfb = std::make_unique<XvfbServer>(m_options.screen, 24, m_options.monitors);
         if (!m_xvfb->isRunning()) {
             m_error = m_xvfb->errorString();
             return;

@@ -65,6 +65,9 @@ class DesktopSession final {
 public:
     struct Options {
         QSize screen = QSize(320, 240);
+        // Several monitors on that screen (Xorg's dummy driver, see
+        // XvfbServer.h); empty: one, on Xvfb.
+        QList<QRect> monitors;
         bool x11 = true; // false: no Xvfb (a Wayland compositor brings its own)
         bool bus = true;
         // The bus may start services (xfconfd, dconf) from the usual folders;
@@ -176,5 +179,9 @@ bool sameImage(const QImage &actual, const QImage &expected, int tolerance = 6);
 // tiled from the top-left, or (null picture) the background colour alone.
 QImage expectedScreen(QSize screen, const QImage &picture, bool tiled,
                       QRgb background = 0xff000000);
+// The same on several monitors: a centred picture centred on each of them,
+// a tiled one still from the screen's top-left corner.
+QImage expectedScreen(QSize screen, const QImage &picture, bool tiled,
+                      const QList<QRect> &monitors);
 
 } // namespace test

@@ -1,5 +1,7 @@
 #include "DesktopSession.h"
 
+#include <QPainter>
+
 namespace test {
 
 bool sameImage(const QImage &actual, const QImage &expected, int tolerance)
@@ -38,6 +40,18 @@ QImage expectedScreen(QSize screen, const QImage &picture, bool tiled, QRgb back
                 image.setPixel(x, y, rgb.pixel(px, py));
         }
     }
+    return image;
+}
+
+QImage expectedScreen(QSize screen, const QImage &picture, bool tiled, const QList<QRect> &monitors)
+{
+    if (tiled || monitors.isEmpty())
+        return expectedScreen(screen, picture, tiled);
+    QImage image(screen, QImage::Format_RGB32);
+    image.fill(0xff000000);
+    QPainter painter(&image);
+    for (const QRect &m : monitors)
+        painter.drawImage(m.topLeft(), expectedScreen(m.size(), picture, false));
     return image;
 }
 

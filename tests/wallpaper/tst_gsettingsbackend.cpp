@@ -259,6 +259,34 @@ private slots:
         }
     }
 
+    void gnomeCentresOnEachMonitor()
+    {
+        // Two monitors side by side (real RandR outputs, which mutter takes
+        // as two): a centred picture is centred on each, as on bare X, and a
+        // tiled one runs on from the screen's top-left corner over both.
+        const QList<QRect> monitors{QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)};
+        DesktopSession::Options options = test::shellSessionOptions(*user, QSize(1280, 480));
+        options.monitors = monitors;
+        DesktopSession s(options);
+        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
+        const test::ShellStart start = test::startShell(s, test::Shell::Gnome);
+        QVERIFY2(start.error.isEmpty(), qPrintable(start.error));
+        const QImage picture
+            = bmpwriter::quadrants(37, 23, 0xffff0000, 0xff0000ff, 0xff00ff00, 0xffffff00);
+        const QString path = bmp(QStringLiteral("two monitors.bmp"), picture);
+        for (const bool tiled : {false, true}) {
+            const RunOutput run
+                = set(s, QStringLiteral("GNOME"),
+                      {tiled ? QStringLiteral("tile") : QStringLiteral("centre"), path});
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            const QImage expected
+                = test::expectedScreen(QSize(1280, 480), picture, tiled, monitors);
+            QVERIFY2(DesktopSession::waitFor(
+                         [&] { return test::screenShows(s, start.canvas, expected); }, 10000),
+                     tiled ? "tiled" : "centred");
+        }
+    }
+
     void samePictureAgainShowsIt()
     {
         // Cinnamon redraws only when its stored value changes: with the
@@ -531,25 +559,31 @@ private slots:
 
     void commandLineAgainstTheShell_data()
     {
+        QTest::addColumn<QString>("desktop");
         QTest::addColumn<bool>("readOnly"); // dconf's folder read-only
-        QTest::newRow("the shell takes it") << false;
-        QTest::newRow("dconf's folder read-only") << true;
+        for (const char *desktop : {"GNOME", "X-Cinnamon"}) {
+            QTest::addRow("%s takes it", desktop) << QString::fromLatin1(desktop) << false;
+            QTest::addRow("%s, dconf's folder read-only", desktop)
+                << QString::fromLatin1(desktop) << true;
+        }
     }
     void commandLineAgainstTheShell()
     {
-        // `zentora FILE.bmp` as a user runs it under GNOME Shell, with the
+        // `zentora FILE.bmp` as a user runs it under the real shell, with the
         // catalogue naming the file centred. Offscreen, so that a failure is
         // told on stderr alone and no message box waits for a click.
+        QFETCH(QString, desktop);
         QFETCH(bool, readOnly);
-        DesktopSession &s = *gnome;
+        DesktopSession &s = shellFor(desktop);
+        const QRect canvas = canvasFor(desktop);
+        const QByteArray name = isCinnamon(desktop) ? "cinnamon: " : "gnome: ";
         const QImage before
             = bmpwriter::quadrants(42, 26, 0xff204060, 0xff604020, 0xff206040, 0xffc0c0c0);
-        RunOutput run
-            = set(s, QStringLiteral("GNOME"),
-                  {QStringLiteral("tile"), bmp(QStringLiteral("cli before.bmp"), before)});
+        RunOutput run = set(
+            s, desktop, {QStringLiteral("tile"), bmp(QStringLiteral("cli before.bmp"), before)});
         QVERIFY2(run.exitCode == 0, run.err.constData());
         const QImage shown = test::expectedScreen(kScreen, before, true);
-        QVERIFY(shows(QStringLiteral("GNOME"), shown));
+        QVERIFY(shows(desktop, shown));
         const QString lastFile = s.stateHome() + QStringLiteral("/zentora/last-wallpaper");
         const std::optional<zentora::wallpaper::LastWallpaper> last
             = zentora::wallpaper::readLastWallpaper(lastFile);
@@ -558,9 +592,10 @@ private slots:
 
         const QImage picture
             = bmpwriter::quadrants(35, 21, 0xffff8000, 0xff0080ff, 0xff80ff00, 0xffff00ff);
-        const QString file
-            = bmp(readOnly ? QStringLiteral("コマンド 拒否.bmp") : QStringLiteral("コマンド.bmp"),
-                  picture);
+        const QString file = bmp(desktop
+                                     + (readOnly ? QStringLiteral(" コマンド 拒否.bmp")
+                                                 : QStringLiteral(" コマンド.bmp")),
+                                 picture);
         const QString folder = s.configHome() + QStringLiteral("/zentora");
         QVERIFY(bmpwriter::write(folder + QStringLiteral("/ZENTORA.INI"),
                                  "[BitMapDB]\n" + file.toLower().toUtf8() + "=cli,,1,"
@@ -569,14 +604,14 @@ private slots:
         const QString dconfFolder = s.configHome() + QStringLiteral("/dconf");
         if (readOnly)
             QVERIFY(::chmod(QFile::encodeName(dconfFolder).constData(), 0555) == 0);
-        s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), desktop);
         s.setVariable(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         QElapsedTimer timer;
         timer.start();
         run = s.run(QStringLiteral(ZENTORA_PROGRAM), {file}, 30000);
         const qint64 took = timer.elapsed();
         // Looked at before dconf's folder is writable again.
-        const bool sameScreen = test::screenShows(s, gnomeCanvas, shown);
+        const bool sameScreen = test::screenShows(s, canvas, shown);
         const quint32 pixmapAfter = test::rootPixmap(s.display());
         if (readOnly)
             ::chmod(QFile::encodeName(dconfFolder).constData(), 0700);
@@ -584,7 +619,7 @@ private slots:
 
         if (!readOnly) {
             QVERIFY2(run.exitCode == 0, run.err.constData());
-            QVERIFY2(shows(QStringLiteral("GNOME"), test::expectedScreen(kScreen, picture, false)),
+            QVERIFY2(shows(desktop, test::expectedScreen(kScreen, picture, false)),
                      "the screen does not show it");
             QCOMPARE(zentora::wallpaper::readLastWallpaper(lastFile),
                      std::optional<zentora::wallpaper::LastWallpaper>(
@@ -594,10 +629,12 @@ private slots:
         QVERIFY2(run.exitCode == 1, run.exitCode < 0 ? "the program hung" : run.err.constData());
         QVERIFY2(took < 7000, qPrintable(QStringLiteral("took %1 ms").arg(took)));
         QVERIFY2(run.err.contains(QStringLiteral("壁紙の変更に失敗しました。").toUtf8())
-                     && run.err.contains("gnome: ") && run.err.contains("did not keep it"),
+                     && run.err.contains(name) && run.err.contains("did not keep it"),
                  run.err.constData());
         QVERIFY2(sameScreen, "the screen changed");
-        QCOMPARE(pixmapAfter, pixmap);
+        // Cinnamon's csd-background publishes root pixmaps of its own.
+        if (!isCinnamon(desktop))
+            QCOMPARE(pixmapAfter, pixmap);
         QCOMPARE(zentora::wallpaper::readLastWallpaper(lastFile), last);
     }
 };
