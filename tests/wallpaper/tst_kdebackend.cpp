@@ -407,6 +407,33 @@ private slots:
             "ok");
     }
 
+    void plasmaCentresOnEachMonitor()
+    {
+        // Two monitors side by side (real RandR outputs, a Plasma desktop
+        // each): the picture centred on each, as on bare X, and both read
+        // back as taken.
+        const QList<QRect> monitors{QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)};
+        test::DesktopSession::Options options = test::shellSessionOptions(*user, QSize(1280, 480));
+        options.monitors = monitors;
+        test::DesktopSession s(options);
+        QVERIFY2(s.isReady(), qPrintable(s.errorString()));
+        const test::ShellStart start = test::startShell(s, test::Shell::Plasma);
+        QVERIFY2(start.error.isEmpty(), qPrintable(start.error));
+        const QImage picture
+            = bmpwriter::quadrants(37, 23, 0xffff0000, 0xff0000ff, 0xff00ff00, 0xffffff00);
+        s.setVariable(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        const test::RunOutput run
+            = s.run(QStringLiteral(APPLY_HELPER),
+                    {QStringLiteral("--time-limit"), QString::number(test::kRealDesktopTimeLimitMs),
+                     QStringLiteral("centre"), bmp(QStringLiteral("two monitors.bmp"), picture)},
+                    test::kRealDesktopTimeLimitMs + 20000);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        const QImage expected = test::expectedScreen(QSize(1280, 480), picture, false, monitors);
+        QVERIFY2(test::DesktopSession::waitFor(
+                     [&] { return test::screenShows(s, start.canvas, expected); }, 10000),
+                 "not centred on each monitor");
+    }
+
     void commandLineAgainstPlasma_data()
     {
         QTest::addColumn<char>("placement");

@@ -76,13 +76,15 @@ QString plasmaScript(Placement placement, const QString &fileUrl, const QString 
 
 QString plasmaReadBackScript()
 {
+    // One line per desktop: Plasma's print() ends none, and with several
+    // monitors (a desktop each) the lines would run into one.
     return QStringLiteral(
         "var all = desktops();\n"
         "for (var i = 0; i < all.length; i++) {\n"
         "    var d = all[i];\n"
         "    d.currentConfigGroup = ['Wallpaper', d.wallpaperPlugin, 'General'];\n"
         "    print(JSON.stringify([String(d.wallpaperPlugin), String(d.readConfig('Image')),\n"
-        "                          String(d.readConfig('FillMode'))]));\n"
+        "                          String(d.readConfig('FillMode'))]) + '\\n');\n"
         "}\n");
 }
 
