@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <unistd.h>
 #include <utility>
 
@@ -31,6 +32,16 @@ public:
 private:
     int m_fd;
 };
+
+// read(2) that a signal arriving meanwhile does not cut short.
+inline ssize_t readRetrying(int fd, char *to, size_t size)
+{
+    ssize_t n;
+    do
+        n = ::read(fd, to, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
 
 // The file a path finally names, following symbolic links; the path itself
 // when it does not exist yet.

@@ -77,10 +77,8 @@ ReadResult readSettingsFileInPieces(const QString &path,
                       Qt::Uninitialized);
     qsizetype total = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), size_t(buffer.size()));
+        const ssize_t n = readRetrying(fd.get(), buffer.data(), size_t(buffer.size()));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             r.error = reasonText(errno);
             return r;
         }
@@ -149,10 +147,8 @@ ReadResult readSettingsFile(const QString &path)
             // a file that grew since (or a /proc file, sized 0) reads on,
             // within the bound.
             char probe[4096];
-            const ssize_t more = ::read(fd.get(), probe, sizeof probe);
+            const ssize_t more = readRetrying(fd.get(), probe, sizeof probe);
             if (more < 0) {
-                if (errno == EINTR)
-                    continue;
                 r.error = reasonText(errno);
                 return r;
             }
@@ -169,10 +165,8 @@ ReadResult readSettingsFile(const QString &path)
             have += more;
             continue;
         }
-        const ssize_t n = ::read(fd.get(), data.data() + have, size_t(data.size() - have));
+        const ssize_t n = readRetrying(fd.get(), data.data() + have, size_t(data.size() - have));
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
             r.error = reasonText(errno);
             return r;
         }
@@ -204,12 +198,9 @@ std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &byt
     QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
     qsizetype at = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk.data(), size_t(chunk.size()));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = readRetrying(fd.get(), chunk.data(), size_t(chunk.size()));
+        if (n < 0)
             return std::nullopt;
-        }
         if (n == 0)
             return at == bytes.size();
         if (at + n > bytes.size()

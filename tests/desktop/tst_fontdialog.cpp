@@ -75,6 +75,25 @@ QPushButton *button(FontDialog *dialog, const QString &text)
     return nullptr;
 }
 
+// The dialog on a face at 12 points, and its style list (the family, style
+// and size lists come in this order).
+QListView *stylesOf(FontDialog &dialog, const QString &family)
+{
+    QFont font(family);
+    font.setPointSize(12);
+    dialog.fontChooser()->setCurrentFont(font);
+    return dialog.fontChooser()->findChildren<QListView *>().value(1);
+}
+
+// The style names the list shows, in its order.
+QStringList shownStyles(const QListView *styles)
+{
+    QStringList shown;
+    for (int r = 0; r < styles->model()->rowCount(); ++r)
+        shown << japaneseStyleName(styles->model()->index(r, 0).data().toString());
+    return shown;
+}
+
 } // namespace
 
 void TestFontDialog::initTestCase()
@@ -262,17 +281,10 @@ void TestFontDialog::stylesListedOnce()
     // fontconfig's generic names carry made-up styles (標準, 斜体, 斜体).
     for (const QString &family : {QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
                                   QStringLiteral("Monospace"), QStringLiteral("DejaVu Sans")}) {
-        QFont font(family);
-        font.setPointSize(12);
-        dialog.fontChooser()->setCurrentFont(font);
-        // The family, style and size lists, in this order.
-        const QList<QListView *> views = dialog.fontChooser()->findChildren<QListView *>();
-        QCOMPARE(views.size(), 3);
-        QListView *styles = views.at(1);
+        QListView *styles = stylesOf(dialog, family);
+        QCOMPARE(dialog.fontChooser()->findChildren<QListView *>().size(), 3);
         QVERIFY2(styles, qPrintable(family));
-        QStringList shown;
-        for (int r = 0; r < styles->model()->rowCount(); ++r)
-            shown << japaneseStyleName(styles->model()->index(r, 0).data().toString());
+        const QStringList shown = shownStyles(styles);
         QStringList once = shown;
         once.removeDuplicates();
         QCOMPARE(shown, once);
@@ -353,10 +365,7 @@ void TestFontDialog::styleNames()
 void TestFontDialog::styleChosenByItsJapaneseName()
 {
     FontDialog dialog(initial());
-    QFont serif(QStringLiteral("DejaVu Serif"));
-    serif.setPointSize(12);
-    dialog.fontChooser()->setCurrentFont(serif);
-    QListView *styles = dialog.fontChooser()->findChildren<QListView *>().value(1);
+    QListView *styles = stylesOf(dialog, QStringLiteral("DejaVu Serif"));
     QVERIFY(styles);
     QAbstractItemDelegate *delegate = styles->itemDelegate();
     QModelIndex boldItalic;
@@ -389,14 +398,9 @@ void TestFontDialog::styleChosenByItsJapaneseName()
 void TestFontDialog::stylesInWindowsOrder()
 {
     FontDialog dialog(initial());
-    QFont serif(QStringLiteral("DejaVu Serif"));
-    serif.setPointSize(12);
-    dialog.fontChooser()->setCurrentFont(serif);
-    QListView *styles = dialog.fontChooser()->findChildren<QListView *>().value(1);
+    QListView *styles = stylesOf(dialog, QStringLiteral("DejaVu Serif"));
     QVERIFY(styles);
-    QStringList shown;
-    for (int r = 0; r < styles->model()->rowCount(); ++r)
-        shown << japaneseStyleName(styles->model()->index(r, 0).data().toString());
+    const QStringList shown = shownStyles(styles);
     QCOMPARE(shown.mid(0, 4), (QStringList{"標準", "斜体", "太字", "太字 斜体"}));
     // Narrowed faces after all the others.
     const qsizetype narrow = shown.indexOf(QRegularExpression(QStringLiteral("^長体")));

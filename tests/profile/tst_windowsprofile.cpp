@@ -23,11 +23,10 @@
 
 #include "WholeFileReads.h"
 
-#include <iconv.h>
-
 using namespace zentora::store;
 using zentora::storetest::readKeyedEntry;
 using zentora::test::Cp932;
+using zentora::test::FromCp932;
 
 namespace {
 
@@ -70,20 +69,6 @@ const char *const kDeviations[DeviationCount] = {
     // program made: new text goes in as UTF-8, which Windows misreads.
     "a file that shows no sign of Windows takes new text as UTF-8",
 };
-
-QString FromCp932(const QByteArray &bytes)
-{
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    QByteArray out(bytes.size() * 3 + 4, Qt::Uninitialized);
-    char *in = const_cast<char *>(bytes.constData());
-    char *to = out.data();
-    size_t inLeft = size_t(bytes.size());
-    size_t outLeft = size_t(out.size());
-    iconv(cd, &in, &inLeft, &to, &outLeft);
-    iconv_close(cd);
-    out.truncate(out.size() - qsizetype(outLeft));
-    return QString::fromUtf8(out);
-}
 
 QString Fold(QStringView name)
 {
