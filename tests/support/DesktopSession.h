@@ -99,6 +99,7 @@ public:
     QString errorString() const { return m_error; }
 
     QString display() const; // ":N", empty without X
+    QList<QRect> monitors() const { return m_options.monitors; } // empty: the screen is one
     // The Xvfb itself (to stop it with SIGSTOP); 0 without X.
     qint64 xServerPid() const { return m_xvfb ? m_xvfb->processId() : 0; }
     QString busAddress() const { return m_busAddress; }

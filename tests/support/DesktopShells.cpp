@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace test {
@@ -90,13 +91,14 @@ QString busName(Shell shell)
     return QString();
 }
 
-QRect canvasOf(Shell shell, QSize screen)
+QRect canvasOf(Shell shell, QRect monitor)
 {
-    // GNOME's top bar, Cinnamon's and Plasma's bottom panel.
+    // GNOME's top bar, Cinnamon's and Plasma's bottom panel (on the first
+    // monitor only; cropped on every one).
     constexpr int kPanel = 48;
     if (shell == Shell::Gnome)
-        return QRect(0, kPanel, screen.width(), screen.height() - kPanel);
-    return QRect(0, 0, screen.width(), screen.height() - kPanel);
+        return monitor.adjusted(0, kPanel, 0, 0);
+    return monitor.adjusted(0, 0, 0, -kPanel);
 }
 
 } // namespace
@@ -135,7 +137,11 @@ ShellStart startShell(DesktopSession &s, Shell shell)
         return start;
     }
     const QSize screen = s.grabScreen().size();
-    start.canvas = canvasOf(shell, screen);
+    start.canvas = canvasOf(shell, QRect(QPoint(0, 0), screen));
+    for (const QRect &monitor : s.monitors())
+        start.canvases << canvasOf(shell, monitor);
+    if (start.canvases.isEmpty())
+        start.canvases << start.canvas;
     QImage ready(screen, QImage::Format_RGB32);
     ready.fill(kReadyColour);
     const QString plasmaReady = QStringLiteral("var all = desktops();\n"
@@ -153,7 +159,7 @@ ShellStart startShell(DesktopSession &s, Shell shell)
                 s.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
             if (shell == Shell::Plasma)
                 plasmaScript(s, plasmaReady);
-            return screenShows(s, start.canvas, ready);
+            return screenShows(s, start.canvases, ready);
         },
         kStartMs);
     if (!up)
@@ -181,6 +187,15 @@ bool screenShows(const DesktopSession &session, const QRect &canvas, const QImag
 {
     const QImage screen = session.grabScreen();
     return !screen.isNull() && sameImage(screen.copy(canvas), expected.copy(canvas));
+}
+
+bool screenShows(const DesktopSession &session, const QList<QRect> &canvases,
+                 const QImage &expected)
+{
+    const QImage screen = session.grabScreen();
+    return !screen.isNull() && std::all_of(canvases.cbegin(), canvases.cend(), [&](QRect c) {
+        return sameImage(screen.copy(c), expected.copy(c));
+    });
 }
 
 quint32 rootPixmap(const QString &display)

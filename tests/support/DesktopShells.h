@@ -23,6 +23,9 @@ DesktopSession::Options shellSessionOptions(const SessionUser &user, QSize scree
 struct ShellStart {
     QString error; // empty when the shell is up
     QRect canvas; // the part of the screen that shows the wallpaper (panels cropped)
+    // The same part of each monitor: with monitors of different sizes, what
+    // no monitor shows is left out.
+    QList<QRect> canvases;
     qint64 readyMs = 0; // from the start to the first solid desktop
 };
 
@@ -36,6 +39,9 @@ QString plasmaScript(const DesktopSession &session, const QString &script,
 
 // Whether the part `canvas` of the screen is `expected`'s same part.
 bool screenShows(const DesktopSession &session, const QRect &canvas, const QImage &expected);
+// Whether each of `canvases` is `expected`'s same part.
+bool screenShows(const DesktopSession &session, const QList<QRect> &canvases,
+                 const QImage &expected);
 
 // The root window's _XROOTPMAP_ID, 0 when it has none: what a setter
 // painting the root behind the desktop would change.

@@ -3,7 +3,8 @@
 // as that user (the helper) and the screen is read back: centred, tiled and
 // none, new content at the same path, and widgets locked with "[$i]" in the
 // appletsrc, which Plasma refuses with nothing painted behind it; and the
-// built program's command line, taken and refused.
+// built program's command line, taken and refused. Plasmas of their own on
+// several monitors (Xorg's dummy driver), centred and tiled.
 //
 // A stand-in org.kde.plasmashell on a private bus stays for what the real
 // Plasma cannot show: the text of the scripts it is sent (taken apart to
@@ -41,6 +42,7 @@
 using namespace zentora::wallpaper;
 
 Q_DECLARE_METATYPE(zentora::wallpaper::Placement)
+Q_DECLARE_METATYPE(QList<QRect>)
 
 class PlasmaShellStandIn : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -49,7 +51,8 @@ public:
     QStringList scripts;
     bool locked = false; // "[$i]" at the top of the appletsrc
     bool ignoresWrites = false; // takes the script, keeps nothing
-    // Two desktops' wallpaper configuration: plugin, Image, FillMode.
+    // Two desktops' wallpaper configuration: plugin, Image, FillMode; their
+    // ids are 1 and 2, each on a 1024x768 monitor of its own.
     QList<QStringList> desktops{
         {QStringLiteral("org.kde.image"), QStringLiteral("file:///old.png"), QStringLiteral("2")},
         {QStringLiteral("org.kde.image"), QStringLiteral("file:///old.png"), QStringLiteral("2")}};
@@ -63,16 +66,27 @@ public slots:
             return QString();
         }
         scripts << script;
-        if (script.contains(QLatin1String("readConfig"))) {
+        const bool readBack = script.contains(QLatin1String("readConfig"));
+        if (readBack || script.contains(QLatin1String("screenGeometry"))) {
             QString printed;
-            for (const QStringList &d : std::as_const(desktops))
-                printed += QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(d))
-                                                 .toJson(QJsonDocument::Compact))
+            for (qsizetype i = 0; i < desktops.size(); ++i) {
+                QJsonArray line{int(i + 1)};
+                if (readBack) {
+                    for (const QString &value : desktops.at(i))
+                        line.append(value);
+                } else {
+                    for (const int value : {int(i) * 1024, 0, 1024, 768})
+                        line.append(value);
+                }
+                printed += QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact))
                     + QLatin1Char('\n');
+            }
             return printed;
         }
         if (ignoresWrites)
             return QString();
+        // A picture of each desktop's own (a tiling) is not followed here:
+        // only the real Plasma is asked to tile.
         static const QRegularExpression plugin(QStringLiteral("wallpaperPlugin = '([^']+)'"));
         static const QRegularExpression image(
             QStringLiteral("writeConfig\\('Image', (\"(?:[^\"\\\\]|\\\\.)*\")\\)"));
@@ -386,34 +400,87 @@ private slots:
     {
         QTest::addColumn<QString>("printed");
         QTest::addColumn<Placement>("placement");
+        QTest::addColumn<bool>("each"); // each desktop its own picture, by id
         QTest::addColumn<bool>("ok");
-        const QString a = QStringLiteral("[\"org.kde.image\",\"file:///c/a.bmp\",\"6\"]\n");
-        QTest::newRow("both desktops centred") << a + a << Placement::Centred << true;
+        const auto line = [](int id, const char *url, const char *fillMode) {
+            return QStringLiteral("[%1,\"org.kde.image\",\"%2\",\"%3\"]\n")
+                .arg(id)
+                .arg(QLatin1String(url), QLatin1String(fillMode));
+        };
+        const QString a1 = line(1, "file:///c/a.png", "6");
+        const QString a2 = line(2, "file:///c/a.png", "6");
+        QTest::newRow("both desktops centred") << a1 + a2 << Placement::Centred << false << true;
         QTest::newRow("one desktop kept the old picture")
-            << a + "[\"org.kde.image\",\"file:///old.png\",\"6\"]\n"
-            << Placement::Centred << false;
-        QTest::newRow("tiled asked, centred shown") << a << Placement::Tiled << false;
-        QTest::newRow("none") << QString("[\"org.kde.color\",\"undefined\",\"undefined\"]\n")
-                              << Placement::None << true;
-        QTest::newRow("no desktops at all") << QString() << Placement::None << false;
-        QTest::newRow("noise") << QString("TypeError: readConfig\n") << Placement::Centred << false;
+            << a1 + line(2, "file:///old.png", "6") << Placement::Centred << false << false;
+        QTest::newRow("tiled asked, centred shown") << a1 << Placement::Tiled << false << false;
+        QTest::newRow("none") << QString("[1,\"org.kde.color\",\"undefined\",\"undefined\"]\n")
+                              << Placement::None << false << true;
+        QTest::newRow("none asked, a picture shown") << a1 << Placement::None << false << false;
+        QTest::newRow("no desktops at all") << QString() << Placement::None << false << false;
+        QTest::newRow("noise") << QString("TypeError: readConfig\n") << Placement::Centred << false
+                               << false;
+        const QString own1 = line(1, "file:///c/one.png", "6");
+        const QString own2 = line(2, "file:///c/two.png", "6");
+        QTest::newRow("each its own") << own2 + own1 << Placement::Centred << true << true;
+        QTest::newRow("each the other's")
+            << line(1, "file:///c/two.png", "6") + line(2, "file:///c/one.png", "6")
+            << Placement::Centred << true << false;
+        QTest::newRow("a desktop that came meanwhile")
+            << own1 + own2 + line(3, "file:///c/one.png", "6") << Placement::Centred << true
+            << false;
     }
     void readBack()
     {
         QFETCH(QString, printed);
         QFETCH(Placement, placement);
-        QTEST(
-            plasmaReadBackProblem(printed, placement, QStringLiteral("file:///c/a.bmp")).isEmpty(),
-            "ok");
+        QFETCH(bool, each);
+        PlasmaWallpaper wallpaper{placement, QStringLiteral("file:///c/a.png"), {}};
+        if (each)
+            wallpaper.byDesktop = {{1, QStringLiteral("file:///c/one.png")},
+                                   {2, QStringLiteral("file:///c/two.png")}};
+        QTEST(plasmaReadBackProblem(printed, wallpaper).isEmpty(), "ok");
     }
 
-    void plasmaCentresOnEachMonitor()
+    void desktopsAndTheirMonitors()
     {
-        // Two monitors side by side (real RandR outputs, a Plasma desktop
-        // each): the picture centred on each, as on bare X, and both read
-        // back as taken.
-        const QList<QRect> monitors{QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)};
-        test::DesktopSession::Options options = test::shellSessionOptions(*user, QSize(1280, 480));
+        // What is not a monitor X could have is left out: a picture of a
+        // billion pixels a side is not drawn for it.
+        const QString printed = QStringLiteral("[1,0,0,1024,768]\n"
+                                               "[2,1024,100,800,600]\n"
+                                               "[3,0,0,0,768]\n"
+                                               "[4,0,0,1000000000,768]\n"
+                                               "[5,0.5,0,1024,768]\n"
+                                               "[6,0,0,1024]\n"
+                                               "[-1,0,0,1024,768]\n"
+                                               "TypeError\n"
+                                               "[7,0,0,1024,768][8,0,0,1,1]\n");
+        const std::vector<PlasmaDesktop> expected{{1, {0, 0, 1024, 768}},
+                                                  {2, {1024, 100, 800, 600}}};
+        QVERIFY(plasmaDesktops(printed) == expected);
+    }
+
+    void plasmaOnSeveralMonitors_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QList<QRect>>("monitors");
+        QTest::addColumn<bool>("tiled");
+        const QList<QRect> beside{QRect(0, 0, 640, 480), QRect(640, 0, 640, 480)};
+        QTest::newRow("centred, side by side") << QSize(1280, 480) << beside << false;
+        QTest::newRow("tiled, side by side") << QSize(1280, 480) << beside << true;
+        // The second monitor's corner at no multiple of the tile's size.
+        QTest::newRow("tiled, a smaller one lower down")
+            << QSize(1824, 768) << QList<QRect>{QRect(0, 0, 1024, 768), QRect(1024, 100, 800, 600)}
+            << true;
+    }
+    void plasmaOnSeveralMonitors()
+    {
+        // Real RandR outputs, a Plasma desktop each: centred on each
+        // monitor, tiled from the screen's top-left corner over all of them,
+        // as on bare X; every desktop read back as taken.
+        QFETCH(QSize, screen);
+        QFETCH(QList<QRect>, monitors);
+        QFETCH(bool, tiled);
+        test::DesktopSession::Options options = test::shellSessionOptions(*user, screen);
         options.monitors = monitors;
         test::DesktopSession s(options);
         QVERIFY2(s.isReady(), qPrintable(s.errorString()));
@@ -425,13 +492,14 @@ private slots:
         const test::RunOutput run
             = s.run(QStringLiteral(APPLY_HELPER),
                     {QStringLiteral("--time-limit"), QString::number(test::kRealDesktopTimeLimitMs),
-                     QStringLiteral("centre"), bmp(QStringLiteral("two monitors.bmp"), picture)},
+                     tiled ? QStringLiteral("tile") : QStringLiteral("centre"),
+                     bmp(QStringLiteral("several monitors.bmp"), picture)},
                     test::kRealDesktopTimeLimitMs + 20000);
         QVERIFY2(run.exitCode == 0, run.err.constData());
-        const QImage expected = test::expectedScreen(QSize(1280, 480), picture, false, monitors);
+        const QImage expected = test::expectedScreen(screen, picture, tiled, monitors);
         QVERIFY2(test::DesktopSession::waitFor(
-                     [&] { return test::screenShows(s, start.canvas, expected); }, 10000),
-                 "not centred on each monitor");
+                     [&] { return test::screenShows(s, start.canvases, expected); }, 10000),
+                 "the monitors do not show it as bare X does");
     }
 
     void commandLineAgainstPlasma_data()

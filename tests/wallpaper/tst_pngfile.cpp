@@ -1,6 +1,8 @@
 // The PNG handed to desktops, read back with Qt's PNG reader (libpng): the
 // pixels the program decoded, exactly, for any width and however much the
-// compressed rows fill.
+// compressed rows fill; and a monitor's part of the screen's tiling, against
+// the tiling drawn from the bitmap itself.
+#include "DesktopSession.h"
 #include "OwnDecoding.h"
 
 #include "desktop/wallpaper/PngFile.h"
@@ -46,6 +48,38 @@ private slots:
         QImage read;
         QVERIFY(read.loadFromData(png, "PNG"));
         QCOMPARE(read.convertToFormat(QImage::Format_RGB32), test::ownDecoding(path));
+    }
+
+    void tiledPartOfTheScreen_data()
+    {
+        QTest::addColumn<QSize>("tile");
+        QTest::addColumn<QRect>("area");
+        QTest::newRow("the first tile") << QSize(37, 23) << QRect(0, 0, 37, 23);
+        QTest::newRow("a monitor beside another, lower down")
+            << QSize(37, 23) << QRect(1024, 100, 800, 600);
+        QTest::newRow("smaller than a tile, inside one") << QSize(37, 23) << QRect(40, 30, 5, 3);
+        QTest::newRow("across a tile's corner") << QSize(37, 23) << QRect(30, 20, 10, 6);
+        QTest::newRow("a picture larger than the monitor")
+            << QSize(300, 200) << QRect(250, 150, 120, 90);
+        QTest::newRow("one pixel") << QSize(1, 1) << QRect(7, 9, 4, 2);
+    }
+    void tiledPartOfTheScreen()
+    {
+        QFETCH(QSize, tile);
+        QFETCH(QRect, area);
+        const QImage source = bmpwriter::quadrants(tile.width(), tile.height());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("t.bmp"));
+        QVERIFY(bmpwriter::write(path, bmpwriter::encode(source, 24)));
+        const LoadedPicture loaded = Picture::load(path, kBackgroundColour, nullptr);
+        QVERIFY(!loaded.picture.isNull());
+        const QByteArray png
+            = tiledPngFile(loaded.picture, {area.x(), area.y(), area.width(), area.height()});
+        QImage read;
+        QVERIFY(read.loadFromData(png, "PNG"));
+        const QImage screen
+            = test::expectedScreen(QSize(area.right() + 1, area.bottom() + 1), source, true);
+        QCOMPARE(read.convertToFormat(QImage::Format_RGB32), screen.copy(area));
     }
 };
 

@@ -24,14 +24,14 @@ bool prepare(const QString &folder)
     return QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Removes what earlier requests left under `prefix`, all but `keep`.
-void removeOthers(const QString &folder, const QString &prefix, const QString &keep)
+// Removes what earlier requests left under `prefix`, all but the names `keep`.
+void removeOthers(const QString &folder, const QString &prefix, const QStringList &keep)
 {
     QDir dir(folder);
     const QStringList names
         = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::System | QDir::Hidden);
     for (const QString &name : names) {
-        if (name != keep)
+        if (!keep.contains(name))
             dir.remove(name);
     }
 }
@@ -62,7 +62,7 @@ CacheFile contentLink(const QString &folder, const QString &prefix, const QStrin
             return {QString(), QStringLiteral("cannot make the link ") + link};
     }
     if (!keepOthers)
-        removeOthers(folder, prefix, name);
+        removeOthers(folder, prefix, {name});
     return {link, QString()};
 }
 
@@ -84,13 +84,21 @@ CacheFile contentImage(const QString &folder, const QString &prefix, const QByte
             return {QString(), QStringLiteral("cannot write ") + file};
     }
     if (!keepOthers)
-        removeOthers(folder, prefix, name);
+        removeOthers(folder, prefix, {name});
     return {file, QString()};
 }
 
 void removeOtherCacheFiles(const QString &folder, const QString &prefix, const QString &keep)
 {
-    removeOthers(folder, prefix, QFileInfo(keep).fileName());
+    removeOthers(folder, prefix, {QFileInfo(keep).fileName()});
+}
+
+void removeOtherCacheFiles(const QString &folder, const QString &prefix, const QStringList &keep)
+{
+    QStringList names;
+    for (const QString &path : keep)
+        names << QFileInfo(path).fileName();
+    removeOthers(folder, prefix, names);
 }
 
 } // namespace zentora::wallpaper

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,5 +34,7 @@ CacheFile contentImage(const QString &folder, const QString &prefix, const QByte
 // Removes the files starting with `prefix` in `folder`, all but `keep` (a
 // path): for the ones kept while a desktop might still show them.
 void removeOtherCacheFiles(const QString &folder, const QString &prefix, const QString &keep);
+// The same, keeping every one of `keep` (paths; none: all are removed).
+void removeOtherCacheFiles(const QString &folder, const QString &prefix, const QStringList &keep);
 
 } // namespace zentora::wallpaper

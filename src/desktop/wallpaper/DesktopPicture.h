@@ -24,7 +24,7 @@ namespace zentora::wallpaper {
 //
 // Where the desktop's own drawing differs from the root window's (GNOME
 // magnifies its tiles and puts an odd-sized picture half a pixel lower and
-// further right, Plasma tiles from the middle), `drawScreen` asks for one
+// further right), `drawScreen` asks for one
 // screen-sized picture drawn by this program, which the desktop then shows
 // at its own size; without an X screen to measure, a picture-sized PNG is
 // handed over, and an X server that does not answer by

@@ -47,20 +47,19 @@ bool deflateInto(z_stream &z, const uchar *data, size_t size, int flush, QByteAr
 }
 
 // The filter byte (none) and the row's red, green and blue bytes.
-QByteArray compressedRows(const Picture &picture)
+QByteArray compressedRows(int width, int height, const PixelRows &readRow)
 {
     z_stream z{};
     // The fastest level: the file is read once by the desktop, and a big
     // picture must not hold up the request.
     if (deflateInit(&z, Z_BEST_SPEED) != Z_OK)
         return QByteArray();
-    const int width = picture.width();
     std::vector<quint32> pixels(static_cast<size_t>(width));
     std::vector<uchar> row(size_t(width) * 3 + 1);
     QByteArray out;
     bool ok = true;
-    for (int y = 0; ok && y < picture.height(); ++y) {
-        picture.readRow(y, 0, width, pixels.data());
+    for (int y = 0; ok && y < height; ++y) {
+        readRow(y, pixels.data());
         uchar *p = row.data();
         *p++ = 0;
         for (const quint32 pixel : pixels) {
@@ -77,22 +76,51 @@ QByteArray compressedRows(const Picture &picture)
 
 } // namespace
 
-QByteArray pngFile(const Picture &picture)
+QByteArray pngFile(int width, int height, const PixelRows &readRow)
 {
-    if (picture.isNull())
+    if (width <= 0 || height <= 0)
         return QByteArray();
-    const QByteArray rows = compressedRows(picture);
+    const QByteArray rows = compressedRows(width, height, readRow);
     if (rows.isEmpty())
         return QByteArray();
     QByteArray header;
-    put32(header, quint32(picture.width()));
-    put32(header, quint32(picture.height()));
+    put32(header, quint32(width));
+    put32(header, quint32(height));
     header.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
     chunk(out, "IHDR", header);
     chunk(out, "IDAT", rows);
     chunk(out, "IEND", QByteArray());
     return out;
+}
+
+QByteArray pngFile(const Picture &picture)
+{
+    if (picture.isNull())
+        return QByteArray();
+    return pngFile(picture.width(), picture.height(),
+                   [&](int y, quint32 *row) { picture.readRow(y, 0, picture.width(), row); });
+}
+
+QByteArray tiledPngFile(const Picture &picture, Rect area)
+{
+    const int width = picture.width();
+    const int height = picture.height();
+    if (picture.isNull() || area.width <= 0 || area.height <= 0)
+        return QByteArray();
+    // Where the area starts within a tile; the screen's 0,0 is a tile's 0,0.
+    const auto phase = [](int at, int size) { return ((at % size) + size) % size; };
+    const int firstX = phase(area.x, width);
+    const int firstY = phase(area.y, height);
+    std::vector<quint32> tile(static_cast<size_t>(width));
+    return pngFile(area.width, area.height, [&](int y, quint32 *row) {
+        picture.readRow((firstY + y) % height, 0, width, tile.data());
+        int x = firstX;
+        for (int i = 0; i < area.width; ++i) {
+            row[i] = tile[size_t(x)];
+            x = x + 1 == width ? 0 : x + 1;
+        }
+    });
 }
 
 } // namespace zentora::wallpaper
