@@ -5,6 +5,7 @@
 #include "store/Catalogue.h"
 #include "store/EntryScan.h"
 #include "store/KeyedEntry.h"
+#include "store/KeyedEntryFile.h"
 #include "store/Profile.h"
 #include "store/Settings.h"
 #include "store/TextCodec.h"
@@ -146,6 +147,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const KeyedEntry fed = reader.finish();
             Require(fed.registered == whole.registered && fed.position == whole.position,
                     "the keyed read in pieces");
+            // And from the file by several threads, a part's bound anywhere.
+            for (const size_t parts : {size_t(3), size_t(bytes.size() / 2 + 1)}) {
+                const KeyedEntry split = readKeyedEntryFile(path, e.path, {parts, 5}).entry;
+                Require(split.registered == whole.registered && split.position == whole.position,
+                        "the keyed read in parts");
+            }
             Require(e.position >= 0 && e.position <= 9, "position is one digit");
         }
         (void)readStoredSettings(c.systemValues(), 28800, 16200);

@@ -4,7 +4,7 @@
 #include "desktop/wallpaper/PictureCheck.h"
 #include "desktop/wallpaper/Screen.h"
 #include "desktop/wallpaper/WallpaperSetter.h"
-#include "store/KeyedEntry.h"
+#include "store/KeyedEntryFile.h"
 #include "store/Paths.h"
 #include "store/Profile.h"
 #include "store/SafeFile.h"
@@ -67,16 +67,15 @@ std::optional<PlacementAnswer> ask(CommandLineContext &ctx, const QString &path)
 
 // The placement stored for `path`, read straight from the settings file as
 // the old program's profile read took it (the catalogue is never loaded in
-// this mode, and the file is read in pieces until the line is found); an
-// unregistered file is asked for. None: a stored digit that is no placement.
+// this mode: a large file is searched by several threads, each over its own
+// part); an unregistered file is asked for. None: a stored digit that is no
+// placement.
 std::optional<store::Placement> storedPlacement(const QString &settingsFile, const QString &path)
 {
-    store::KeyedEntryReader reader(path);
-    const store::ReadResult file = store::readSettingsFileInPieces(
-        settingsFile, [&](QByteArrayView piece) { return reader.feed(piece); });
-    if (file.exists && !file.ok)
-        qCWarning(lcApp) << "settings file not read:" << settingsFile << file.error;
-    return reader.finish().placement();
+    const store::KeyedRead read = store::readKeyedEntryFile(settingsFile, path);
+    if (read.file.exists && !read.file.ok)
+        qCWarning(lcApp) << "settings file not read:" << settingsFile << read.file.error;
+    return read.entry.placement();
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#ifdef __SSE2__
+#ifdef __x86_64__
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -134,7 +136,7 @@ private:
 };
 
 // Occurrences of a needle with ASCII letters matched in either case, within
-// [from, to). Sixteen places are tried at once for two of the needle's bytes,
+// [from, to). Thirty-two places (sixteen without AVX2) are tried at once for two of the needle's bytes,
 // folded; only where both agree is the whole needle compared. The two are
 // the ends of the file's own name: the folders before it are most often
 // every key's, and bytes from them would agree at every line.
@@ -164,19 +166,30 @@ public:
         if (whole == 0)
             return std::nullopt;
         qsizetype i = from;
+#ifdef __x86_64__
+        static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+        if (avx2) {
+            if (const std::optional<qsizetype> hit = findWide(d, i, to))
+                return hit;
+        } else
+#endif
 #ifdef __SSE2__
-        const __m128i first = _mm_set1_epi8(m_needle[m_first]);
-        const __m128i last = _mm_set1_epi8(m_needle[m_last]);
-        for (; i + whole + 15 <= to; i += 16) {
-            const __m128i a = foldedBlock(d + i + m_first);
-            const __m128i b = foldedBlock(d + i + m_last);
-            int mask = _mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)));
-            while (mask != 0) {
-                const int bit = __builtin_ctz(unsigned(mask));
-                if (matchesAt(d + i + bit))
-                    return i + bit;
-                mask &= mask - 1;
+        {
+            const __m128i first = _mm_set1_epi8(m_needle[m_first]);
+            const __m128i last = _mm_set1_epi8(m_needle[m_last]);
+            const __m128i firstCase = _mm_set1_epi8(caseBit(m_first));
+            const __m128i lastCase = _mm_set1_epi8(caseBit(m_last));
+            for (; i + whole + 15 <= to; i += 16) {
+                const __m128i a = _mm_or_si128(load16(d + i + m_first), firstCase);
+                const __m128i b = _mm_or_si128(load16(d + i + m_last), lastCase);
+                int mask = _mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last)));
+                while (mask != 0) {
+                    const int bit = __builtin_ctz(unsigned(mask));
+                    if (matchesAt(d + i + bit))
+                        return i + bit;
+                    mask &= mask - 1;
+                }
             }
         }
 #endif
@@ -187,15 +200,45 @@ public:
     }
 
 private:
-#ifdef __SSE2__
-    static __m128i foldedBlock(const char *p)
+    // A probe byte ORed with 0x20 equals the needle's (folded) byte exactly
+    // when it is that letter in either case; other bytes are compared as
+    // they are.
+    char caseBit(qsizetype at) const
     {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // Bytes A-Z, moved to the bottom of the signed range, are the only
-        // ones below -128 + 26.
-        const __m128i shifted = _mm_add_epi8(x, _mm_set1_epi8(char(128 - 'A')));
-        const __m128i upper = _mm_cmplt_epi8(shifted, _mm_set1_epi8(char(-128 + 26)));
-        return _mm_or_si128(x, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+        const uchar c = uchar(m_needle[at]);
+        return c >= 'a' && c <= 'z' ? char(0x20) : char(0);
+    }
+#ifdef __SSE2__
+    static __m128i load16(const char *p)
+    {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    }
+#endif
+#ifdef __x86_64__
+    // Thirty-two places at a time; `i` is left where the narrow loops go on.
+    __attribute__((target("avx2"))) std::optional<qsizetype> findWide(const char *d, qsizetype &i,
+                                                                      qsizetype to) const
+    {
+        const qsizetype whole = m_needle.size();
+        const __m256i first = _mm256_set1_epi8(m_needle[m_first]);
+        const __m256i last = _mm256_set1_epi8(m_needle[m_last]);
+        const __m256i firstCase = _mm256_set1_epi8(caseBit(m_first));
+        const __m256i lastCase = _mm256_set1_epi8(caseBit(m_last));
+        for (; i + whole + 31 <= to; i += 32) {
+            const __m256i a = _mm256_or_si256(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + m_first)), firstCase);
+            const __m256i b = _mm256_or_si256(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i *>(d + i + m_last)), lastCase);
+            unsigned mask = unsigned(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+            while (mask != 0) {
+                const int bit = __builtin_ctz(mask);
+                if (matchesAt(d + i + bit))
+                    return i + bit;
+                mask &= mask - 1;
+            }
+        }
+        return std::nullopt;
     }
 #endif
     bool matchesAt(const char *p) const

@@ -1,85 +1,21 @@
 #include "store/KeyedEntry.h"
 
-#include "store/KeyScan.h"
+#include "store/KeyLines.h"
 
 #include "store/EntryLine.h"
-#include "store/Profile.h"
 #include "store/TextCodec.h"
 
 #include <QtEndian>
 
 #include <algorithm>
-#include <cstring>
-#include <iconv.h>
 #include <vector>
 
 namespace zentora::store {
 
-struct KeyedEntryReader::Needle {
-    QString key;
-    QByteArray bytes;
-    LineCodec codec;
-};
-
 namespace {
 
-using Needle = KeyedEntryReader::Needle;
 using namespace keyscan;
-
-// The profile read's buffer of 254 holds 253 bytes and the NUL.
-constexpr qsizetype kValueBytes = 253;
-
-// The line a candidate hit stands in, when it is the key's line: only
-// blanks before the key, only blanks between it and the "=".
-struct KeyLine {
-    qsizetype start = 0;
-    qsizetype equals = 0;
-    qsizetype end = 0;
-};
-
-std::optional<KeyLine> keyLineAt(const Scanner &scan, qsizetype hit, qsizetype size)
-{
-    const char *d = scan.data();
-    const qsizetype start = scan.lineStart(hit);
-    for (qsizetype i = start; i < hit; ++i)
-        if (!isBlank(uchar(d[i])))
-            return std::nullopt;
-    // The line splits at its first "=", which no byte of the key is.
-    const qsizetype end = scan.lineEnd(hit);
-    qsizetype i = hit + size;
-    while (i < end && isBlank(uchar(d[i])))
-        ++i;
-    if (i >= end || d[i] != '=')
-        return std::nullopt;
-    return KeyLine{start, i, end};
-}
-
-// A value as the profile read hands it out, before its cut: to a NUL,
-// trimmed, one pair of outer quotes removed.
-QByteArrayView profileValue(QByteArrayView raw)
-{
-    if (const qsizetype nul = raw.indexOf('\0'); nul >= 0)
-        raw = raw.first(nul);
-    while (!raw.isEmpty() && isBlank(uchar(raw.front())))
-        raw = raw.sliced(1);
-    while (!raw.isEmpty() && isBlank(uchar(raw.back())))
-        raw.chop(1);
-    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front())
-        raw = raw.sliced(1, raw.size() - 2);
-    return raw;
-}
-
-// The fourth field (the real path) of a value, empty when it has none.
-QByteArrayView fourthField(QByteArrayView value)
-{
-    qsizetype at = -1;
-    for (int commas = 0; commas < 3; ++commas) {
-        at = value.indexOf(',', at + 1);
-        if (at < 0)
-            return {};
-    }
-    return value.sliced(at + 1);
-}
+using namespace keylines;
 
 struct Found {
     enum Outcome { Here, SectionEnded, NotInBlock };
@@ -95,14 +31,12 @@ Found findKeyLine(const Scanner &scan, qsizetype sectionStart, qsizetype fileEnd
 {
     struct Cursor {
         FoldedSearch search;
-        LineCodec codec;
-        qsizetype size;
-        QString key;
+        const Needle *needle;
         std::optional<qsizetype> next;
     };
     std::vector<Cursor> cursors;
     for (const Needle &n : needles) {
-        Cursor c{FoldedSearch(n.bytes), n.codec, n.bytes.size(), n.key, std::nullopt};
+        Cursor c{FoldedSearch(n.bytes), &n, std::nullopt};
         c.next = c.search.find(scan.data(), sectionStart, fileEnd);
         cursors.push_back(std::move(c));
     }
@@ -125,26 +59,9 @@ Found findKeyLine(const Scanner &scan, qsizetype sectionStart, qsizetype fileEnd
                 return Found{Found::SectionEnded, {}};
             checkedTo = start;
         }
-        const std::optional<KeyLine> line = keyLineAt(scan, hit, first->size);
-        if (!line)
-            continue;
-        const char *d = scan.data();
-        // The bytes matched as folded bytes; the key is compared as text.
-        const QString name = decodeLine(d + line->start, line->equals - line->start, first->codec);
-        if (!profileNamesEqual(trimProfileBlanks(name), first->key))
-            continue;
-        const QByteArrayView value
-            = profileValue(QByteArrayView(d + line->equals + 1, line->end - line->equals - 1));
-        // The real path decides which file a line is, as in the list: the
-        // fourth field, else the key's own path. Files whose names differ
-        // only in letter case are different entries.
-        const QByteArrayView real = fourthField(value);
-        const QString realPath = real.isEmpty()
-            ? keyToDisplayPath(trimProfileBlanks(name).toString())
-            : decodeLine(real.data(), real.size(), first->codec);
-        if (realPath != path)
-            continue;
-        return Found{Found::Here, value};
+        if (const std::optional<QByteArrayView> value
+            = entryValueAt(scan, hit, *first->needle, path))
+            return Found{Found::Here, *value};
     }
 }
 
@@ -174,16 +91,6 @@ QByteArray asCodePage932(QByteArrayView utf8)
     return out;
 }
 
-// What the command line takes from a value cut as the profile read cuts it.
-KeyedEntry entryOfValue(QByteArrayView value)
-{
-    while (value.endsWith(' '))
-        value.chop(1);
-    if (value.isEmpty())
-        return {};
-    return KeyedEntry{true, positionOfValue(value)};
-}
-
 qsizetype firstLineEnd(QByteArrayView bytes)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i)
@@ -198,46 +105,6 @@ qsizetype lastLineEnd(QByteArrayView bytes)
         if (bytes[i] == '\n' || bytes[i] == '\r')
             return i;
     return -1;
-}
-
-// A non-ASCII key as code page 932 writes it, converted on its own: the
-// decoder's whole table is built only for a line that is decoded.
-std::optional<QByteArray> cp932Key(const QByteArray &utf8)
-{
-    if (!hasHighByte(utf8))
-        return std::nullopt; // the same bytes as in UTF-8
-    const iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    QByteArray out(utf8.size() * 2, Qt::Uninitialized);
-    char *in = const_cast<char *>(utf8.constData());
-    char *to = out.data();
-    size_t inLeft = size_t(utf8.size());
-    size_t outLeft = size_t(out.size());
-    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != size_t(-1) && inLeft == 0;
-    iconv_close(cd);
-    if (!ok)
-        return std::nullopt;
-    out.truncate(out.size() - qsizetype(outLeft));
-    return out;
-}
-
-// The key as the program writes it (with "%", "," and "=" escaped) and as
-// the old program wrote it (the path in lower case), each in UTF-8 and,
-// where it may be, in code page 932. A key with "=" can never be read.
-std::vector<Needle> needlesFor(const QString &path, bool mayBeCp932)
-{
-    std::vector<Needle> out;
-    for (const QString &key : {makeEntryKey(path), path.toLower()}) {
-        if (key.contains(u'=')
-            || std::any_of(out.cbegin(), out.cend(), [&](const Needle &n) { return n.key == key; }))
-            continue;
-        out.push_back({key, key.toUtf8(), LineCodec::Utf8});
-        if (mayBeCp932)
-            if (std::optional<QByteArray> cp932 = cp932Key(out.back().bytes))
-                out.push_back({key, std::move(*cp932), LineCodec::Cp932});
-    }
-    return out;
 }
 
 } // namespace

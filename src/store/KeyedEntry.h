@@ -12,6 +12,10 @@
 
 namespace zentora::store {
 
+namespace keylines {
+struct Needle;
+}
+
 // What the command line reads for one file: the entry's value as the profile
 // read gives it (the first line of the first [BitMapDB] section whose key is
 // the file's, letter case and blanks around the key aside; the value
@@ -41,8 +45,6 @@ public:
     // The answer, after the file's last bytes.
     KeyedEntry finish();
 
-    struct Needle; // the key in one of the forms its line may be written in
-
 private:
     enum class State { Start, Utf16, Before, Inside, Done };
     bool feedLines(QByteArrayView bytes);
@@ -52,7 +54,7 @@ private:
     State m_state = State::Start;
     QByteArray m_pending; // a line still cut, or the first bytes, or a UTF-16 file
     qsizetype m_bodyStart = 0; // in the next block: after a byte-order mark
-    std::vector<Needle> m_needles; // the key in each form and encoding
+    std::vector<keylines::Needle> m_needles; // the key in each form and encoding
     KeyedEntry m_entry;
 };
 

@@ -17,17 +17,13 @@
 
 namespace zentora::store {
 
-namespace {
-
 QString tooLargeText()
 {
     return QStringLiteral("ファイルが大きすぎます (%1 MB まで)。")
         .arg(kMaxSettingsBytes / (1024 * 1024));
 }
 
-// The settings file opened for reading, when it is a regular file within the
-// size bound; `r` says why not otherwise. Its size in `size`.
-int openSettingsFile(const QString &path, ReadResult &r, qsizetype &size)
+int openSettingsFileForReading(const QString &path, ReadResult &r, qsizetype &size)
 {
     if (path.isEmpty())
         return -1;
@@ -61,14 +57,12 @@ int openSettingsFile(const QString &path, ReadResult &r, qsizetype &size)
     return fd;
 }
 
-} // namespace
-
 ReadResult readSettingsFileInPieces(const QString &path,
                                     const std::function<bool(QByteArrayView)> &onPiece)
 {
     ReadResult r;
     qsizetype size = 0;
-    const Descriptor fd(openSettingsFile(path, r, size));
+    const Descriptor fd(openSettingsFileForReading(path, r, size));
     if (fd.get() < 0)
         return r;
     // One buffer, used again for every piece: a large file costs neither
@@ -128,7 +122,7 @@ ReadResult readSettingsFile(const QString &path)
 {
     ReadResult r;
     qsizetype size = 0;
-    const Descriptor fd(openSettingsFile(path, r, size));
+    const Descriptor fd(openSettingsFileForReading(path, r, size));
     if (fd.get() < 0)
         return r;
     const auto tooLarge = tooLargeText;

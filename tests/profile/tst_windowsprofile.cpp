@@ -11,6 +11,7 @@
 #include "store/Catalogue.h"
 #include "store/EntryLine.h"
 #include "store/KeyedEntry.h"
+#include "store/KeyedEntryFile.h"
 #include "store/Profile.h"
 #include "store/Settings.h"
 #include "store/TextFile.h"
@@ -632,6 +633,13 @@ void TestWindowsProfile::readsAsWindows()
                     digit = value[at].unicode() - u'0';
             }
             const int taken = readKeyedEntry(s.bytes, probe).position;
+            // The command line's own read, split in parts whose bounds cut lines.
+            const int split = readKeyedEntryFile(path, probe, {5, 7}).entry.position;
+            if (split != digit)
+                problems << QStringLiteral("%1: zentora's read in parts %2 takes %3, Windows %4")
+                                .arg(s.name, probe)
+                                .arg(split)
+                                .arg(digit);
             if (taken != digit)
                 problems << QStringLiteral("%1: zentora %2 takes %3, Windows %4 (value %5)")
                                 .arg(s.name, probe)

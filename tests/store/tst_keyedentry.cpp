@@ -2,9 +2,11 @@
 // [BitMapDB] section whose key is the file's, as the profile read gives its
 // value, and the position digit the old program took from it.
 #include "store/KeyedEntry.h"
+#include "store/KeyedEntryFile.h"
 
 #include "WholeFileReads.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace zentora::store;
@@ -28,6 +30,21 @@ QByteArray Utf16(const QString &text, bool bigEndian = false)
     return out;
 }
 
+// The file's entry as the command line reads it from disk, split as `plan` says.
+KeyedEntry readFromDisk(const QByteArray &file, const QString &path, const KeyedReadPlan &plan)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("ZENTORA.INI"));
+    QFile f(name);
+    if (!f.open(QIODevice::WriteOnly) || f.write(file) != file.size())
+        qFatal("cannot write %s", qPrintable(name));
+    f.close();
+    const KeyedRead read = readKeyedEntryFile(name, path, plan);
+    if (!read.file.ok)
+        qFatal("not read: %s", qPrintable(read.file.error));
+    return read.entry;
+}
+
 } // namespace
 
 class TestKeyedEntry final : public QObject {
@@ -36,6 +53,9 @@ class TestKeyedEntry final : public QObject {
 private slots:
     void position_data();
     void position();
+    void partBorders_data();
+    void partBorders();
+    void missingFileIsNotRegistered();
 };
 
 void TestKeyedEntry::position_data()
@@ -152,6 +172,84 @@ void TestKeyedEntry::position()
         QCOMPARE(fed.registered, registered);
         QCOMPARE(fed.position, position);
     }
+    // Read from disk by several threads, each over its own part, in small reads.
+    for (const size_t parts : {1, 2, 3, 5, 8, 13})
+        for (const qsizetype chunk : {1, 7, 4096}) {
+            const KeyedEntry split = readFromDisk(file, path, {parts, chunk});
+            QVERIFY2(split.registered == registered && split.position == position,
+                     qPrintable(QStringLiteral("%1 parts, reads of %2").arg(parts).arg(chunk)));
+        }
+}
+
+// Files whose lines and headers a part's bound may cut anywhere: with as many
+// parts as bytes, a bound falls at every byte. The split read must answer as
+// the whole file's read does.
+void TestKeyedEntry::partBorders_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("position"); // what the whole read gives, checked too
+
+    const QString a = QStringLiteral("/p/a.bmp");
+    QTest::newRow("entries in several sections")
+        << QByteArray("[System]\n/p/a.bmp=S,,1\n[BitMapDB]\n/p/b.bmp=B,,1\n/p/"
+                      "a.bmp=T,,2\n[Other]\n/p/a.bmp=O,,1\n")
+        << a << 2;
+    QTest::newRow("entries in several sections, CR LF") << QByteArray(
+        "[System]\r\n/p/a.bmp=S,,1\r\n[BitMapDB]\r\n/p/b.bmp=B,,1\r\n/p/a.bmp=T,,2\r\n[Other]\r\n")
+                                                        << a << 2;
+    QTest::newRow("a second database section does not count")
+        << QByteArray("[BitMapDB]\n/p/b.bmp=B,,1\n[X]\n[BitMapDB]\n/p/a.bmp=T,,2\n") << a << 0;
+    QTest::newRow("the section ends right before it")
+        << QByteArray("[BitMapDB]\n/p/b.bmp=B,,1\n[X]\n/p/a.bmp=T,,2\n") << a << 0;
+    QTest::newRow("two lines of the key, the first counts")
+        << QByteArray("[BitMapDB]\r\n/p/a.bmp=T,,1\r\n/p/a.bmp=U,,2\r\n") << a << 1;
+    QTest::newRow("keys differing in case and blanks")
+        << QByteArray("[bitmapdb]\r\n /P/A.bmp =T,,1\r\n\t/p/a.bmp\t= U ,, 2\r\n/p/a.bmp=V,,2\r\n")
+        << a << 0;
+    QTest::newRow("a lone CR ends lines")
+        << QByteArray("[BitMapDB]\r/p/b.bmp=B,,1\r/p/a.bmp=T,,2\r") << a << 2;
+    QTest::newRow("^Z is a blank")
+        << QByteArray("[BitMapDB]\x1A\n\x1A/p/a.bmp\x1A=T,,1\n\x1A") << a << 1;
+    QTest::newRow("a header with blanks and text after it")
+        << QByteArray("[X]\n/p/a.bmp=X,,1\n  [ BitMapDB ] t\n/p/a.bmp=T,,2") << a << 2;
+    QTest::newRow("a bracket inside a line is no header")
+        << QByteArray("[BitMapDB]\n/p/b.bmp=[X],,1\n/p/a.bmp=T,,2\n") << a << 2;
+    QTest::newRow("code page 932") << QByteArray("[BitMapDB]\r\n/p/") + kSoCp932
+            + ".bmp=" + kUmiCp932 + ",,1\r\n/p/" + kSoCp932 + ".bmp=" + kUmiCp932 + ",,2\r\n"
+                                   << QStringLiteral("/p/ソ.bmp") << 1;
+    QTest::newRow("UTF-8 with its mark")
+        << QString("\uFEFF[BitMapDB]\n/p/海.bmp=海,,2\n[System]\n").toUtf8()
+        << QStringLiteral("/p/海.bmp") << 2;
+    QTest::newRow("a mark alone is no section")
+        << QByteArray("\xEF\xBB\xBF/p/a.bmp=T,,2\n") << a << 0;
+    QTest::newRow("the last line without its end")
+        << QByteArray("[BitMapDB]\n/p/b.bmp=B,,1\n/p/a.bmp=T,,2") << a << 2;
+}
+
+void TestKeyedEntry::partBorders()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, path);
+    QFETCH(int, position);
+    const KeyedEntry whole = readKeyedEntry(file, path);
+    QCOMPARE(whole.position, position);
+    const size_t n = size_t(file.size());
+    for (const size_t parts : {n, n / 2 + 1, n / 3 + 1, size_t(4)})
+        for (const qsizetype chunk : {1, 3, 64}) {
+            const KeyedEntry split = readFromDisk(file, path, {parts, chunk});
+            QVERIFY2(split.registered == whole.registered && split.position == whole.position,
+                     qPrintable(QStringLiteral("%1 parts, reads of %2").arg(parts).arg(chunk)));
+        }
+}
+
+void TestKeyedEntry::missingFileIsNotRegistered()
+{
+    QTemporaryDir dir;
+    const KeyedRead read = readKeyedEntryFile(dir.filePath(QStringLiteral("ZENTORA.INI")),
+                                              QStringLiteral("/p/a.bmp"));
+    QVERIFY(!read.file.exists);
+    QVERIFY(!read.entry.registered);
 }
 
 QTEST_GUILESS_MAIN(TestKeyedEntry)
