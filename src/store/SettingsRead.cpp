@@ -175,6 +175,31 @@ ReadResult readSettingsFile(const QString &path)
     return r;
 }
 
+namespace {
+
+// Whether [from, to) of the open file holds the same bytes as `bytes` there;
+// nullopt when a read fails.
+std::optional<bool> partHolds(int fd, const QByteArray &bytes, qsizetype from, qsizetype to)
+{
+    QByteArray chunk(std::min<qsizetype>(qsizetype(1) << 20, std::max<qsizetype>(to - from, 1)),
+                     Qt::Uninitialized);
+    for (qsizetype at = from; at < to;) {
+        const size_t want = size_t(std::min(chunk.size(), to - at));
+        ssize_t n;
+        do
+            n = ::pread(fd, chunk.data(), want, off_t(at));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0 || std::memcmp(chunk.constData(), bytes.constData() + at, size_t(n)) != 0)
+            return false; // shorter than it was a moment ago, or other bytes
+        at += n;
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &bytes)
 {
     const Descriptor fd(
@@ -189,19 +214,25 @@ std::optional<bool> settingsFileHolds(const QString &path, const QByteArray &byt
         return std::nullopt;
     if (qint64(st.st_size) != bytes.size())
         return false;
-    QByteArray chunk(qsizetype(1) << 20, Qt::Uninitialized);
-    qsizetype at = 0;
-    for (;;) {
-        const ssize_t n = readRetrying(fd.get(), chunk.data(), size_t(chunk.size()));
-        if (n < 0)
-            return std::nullopt;
-        if (n == 0)
-            return at == bytes.size();
-        if (at + n > bytes.size()
-            || std::memcmp(chunk.constData(), bytes.constData() + at, size_t(n)) != 0)
-            return false;
-        at += n;
-    }
+    // A large file is compared by several threads, each over its own part.
+    const size_t n = size_t(bytes.size());
+    const std::vector<size_t> bounds = partBounds(n, partsFor(n, size_t(4) << 20));
+    std::vector<std::optional<bool>> same(bounds.size() - 1);
+    onThreads(same.size(), [&](size_t p) {
+        same[p] = partHolds(fd.get(), bytes, qsizetype(bounds[p]), qsizetype(bounds[p + 1]));
+    });
+    for (const std::optional<bool> &s : same)
+        if (s != true)
+            return s;
+    // Nothing after the end: a file that grew since is another file.
+    char more;
+    ssize_t after;
+    do
+        after = ::pread(fd.get(), &more, 1, off_t(n));
+    while (after < 0 && errno == EINTR);
+    if (after < 0)
+        return std::nullopt;
+    return after == 0;
 }
 
 } // namespace zentora::store

@@ -1,9 +1,11 @@
 #include "store/TextFile.h"
 #include "store/LineEvidence.h"
+#include "store/Parallel.h"
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zentora::store {
 
@@ -120,16 +122,44 @@ QByteArray applySplices(const QByteArray &old, std::vector<Splice> splices)
     qsizetype size = old.size();
     for (const Splice &s : splices)
         size += s.bytes.size() - (s.to - s.from);
-    QByteArray out;
-    out.reserve(size);
+    // The new file as runs of bytes, old and new, each where it goes.
+    struct Run {
+        const char *from;
+        qsizetype size;
+        qsizetype to;
+    };
+    std::vector<Run> runs;
     qsizetype at = 0;
+    qsizetype out = 0;
+    const auto run = [&](const char *from, qsizetype n) {
+        if (n > 0)
+            runs.push_back({from, n, out});
+        out += n;
+    };
     for (const Splice &s : splices) {
-        out.append(old.constData() + at, s.from - at);
-        out.append(s.bytes);
+        run(old.constData() + at, s.from - at);
+        run(s.bytes.constData(), s.bytes.size());
         at = s.to;
     }
-    out.append(old.constData() + at, old.size() - at);
-    return out;
+    run(old.constData() + at, old.size() - at);
+    QByteArray result(size, Qt::Uninitialized);
+    // A large file is copied by several threads, each over its own part of
+    // the result: the faults of touching so much new memory are most of the
+    // cost, and they are taken side by side.
+    const std::vector<size_t> bounds
+        = partBounds(size_t(size), partsFor(size_t(size), size_t(8) << 20));
+    char *dest = result.data();
+    onThreads(bounds.size() - 1, [&](size_t p) {
+        const qsizetype lo = qsizetype(bounds[p]);
+        const qsizetype hi = qsizetype(bounds[p + 1]);
+        for (const Run &r : runs) {
+            const qsizetype a = std::max(lo, r.to);
+            const qsizetype b = std::min(hi, r.to + r.size);
+            if (a < b)
+                std::memcpy(dest + a, r.from + (a - r.to), size_t(b - a));
+        }
+    });
+    return result;
 }
 
 } // namespace zentora::store

@@ -73,6 +73,8 @@ private slots:
     void asksBeforeTextCodePageCannotHold_data();
     void asksBeforeTextCodePageCannotHold();
     void otherLinesKeepTheirBytes();
+    void splicesOfALargeFile_data();
+    void splicesOfALargeFile();
     void refusesTextThatWouldTearTheLine_data();
     void refusesTextThatWouldTearTheLine();
 };
@@ -394,6 +396,42 @@ void TestProfile::refusesTextThatWouldTearTheLine()
     QFETCH(QString, value);
     QVERIFY(!checkStorable(section, key, value).isEmpty());
     QVERIFY(checkStorable("System", "FontName", "IPA Gothic").isEmpty());
+}
+
+// A large file's splices are copied by several threads, each over its own
+// part of the result: runs that cross a part's bound, and splices at one,
+// must come out as one run of copies would make them.
+void TestProfile::splicesOfALargeFile_data()
+{
+    QTest::addColumn<QList<qsizetype>>("at"); // from, to, new length: three a splice
+    const qsizetype part = (qsizetype(40) << 20) / 5; // as the parts of 40 MB fall
+    QTest::newRow("none") << QList<qsizetype>{};
+    QTest::newRow("one line grown in the middle")
+        << QList<qsizetype>{part * 2 + 5, part * 2 + 9, 300};
+    QTest::newRow("across a bound, shrunk") << QList<qsizetype>{part - 10, part + 10, 1};
+    QTest::newRow("at the start and the end")
+        << QList<qsizetype>{0, 0, 7, (qsizetype(40) << 20) - 3, qsizetype(40) << 20, 0};
+    QTest::newRow("several, one a removal")
+        << QList<qsizetype>{100, 200, 0, part * 3 - 1, part * 3 + 1, 5000, part * 4, part * 4, 2};
+}
+
+void TestProfile::splicesOfALargeFile()
+{
+    QFETCH(QList<qsizetype>, at);
+    QByteArray old(qsizetype(40) << 20, Qt::Uninitialized);
+    for (qsizetype i = 0; i < old.size(); ++i)
+        old[i] = char('a' + i % 26);
+    std::vector<Splice> splices;
+    for (qsizetype i = 0; i + 2 < at.size(); i += 3)
+        splices.push_back(Splice{at[i], at[i + 1], QByteArray(at[i + 2], char('0' + i % 10))});
+    // The same made from the last splice back, one at a time.
+    QByteArray expected = old;
+    for (auto it = splices.rbegin(); it != splices.rend(); ++it)
+        expected.replace(it->from, it->to - it->from, it->bytes);
+    std::reverse(splices.begin(), splices.end()); // they come in any order
+    const QByteArray made = applySplices(old, splices);
+    QCOMPARE(made.size(), expected.size());
+    QVERIFY(made == expected);
 }
 
 QTEST_GUILESS_MAIN(TestProfile)

@@ -1,6 +1,6 @@
 // Reading and replacing the settings file on disk, and the lock writers share.
-#include "store/SafeFile.h"
 #include "store/FileLock.h"
+#include "store/SafeFile.h"
 
 #include "SettingsFileFixture.h"
 
@@ -29,6 +29,8 @@ private slots:
     void readTakesWholeFileInItsOwnSize_data();
     void readTakesWholeFileInItsOwnSize();
     void readGoesOnPastTheStatedSize();
+    void holdsSeesEveryChangedByte_data();
+    void holdsSeesEveryChangedByte();
     void secondLockWaitsAndGivesUp();
     void lockFileFaultsNameTheLockFile_data();
     void lockFileFaultsNameTheLockFile();
@@ -138,6 +140,45 @@ void TestSafeFile::readGoesOnPastTheStatedSize()
     QVERIFY(r.data.contains("\nVmHWM:"));
     QVERIFY(r.data.endsWith('\n'));
     QVERIFY(r.data.capacity() < r.data.size() + 4096);
+}
+
+// Whether the file on disk is still the one held is asked before every
+// change; a large file is compared by several threads, each over its own
+// part, so a byte at a part's bound must count as much as any other.
+void TestSafeFile::holdsSeesEveryChangedByte_data()
+{
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<qsizetype>("changedAt"); // -1: none
+    QTest::addColumn<qsizetype>("sizeOnDisk");
+    QTest::addColumn<bool>("holds");
+    const qsizetype big = qsizetype(21) << 20; // five parts of 4 MB and more
+    const qsizetype part = big / 5;
+    QTest::newRow("small, the same") << qsizetype(100) << qsizetype(-1) << qsizetype(100) << true;
+    QTest::newRow("small, one byte") << qsizetype(100) << qsizetype(99) << qsizetype(100) << false;
+    QTest::newRow("large, the same") << big << qsizetype(-1) << big << true;
+    QTest::newRow("large, the first byte") << big << qsizetype(0) << big << false;
+    QTest::newRow("large, before a bound") << big << part - 1 << big << false;
+    QTest::newRow("large, at a bound") << big << 2 * part << big << false;
+    QTest::newRow("large, the last byte") << big << big - 1 << big << false;
+    QTest::newRow("large, one byte more") << big << qsizetype(-1) << big + 1 << false;
+    QTest::newRow("large, one byte less") << big << qsizetype(-1) << big - 1 << false;
+}
+
+void TestSafeFile::holdsSeesEveryChangedByte()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(qsizetype, changedAt);
+    QFETCH(qsizetype, sizeOnDisk);
+    QFETCH(bool, holds);
+    QByteArray held(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        held[i] = char('a' + i % 23);
+    QByteArray onDisk = held;
+    onDisk.resize(sizeOnDisk, 'x');
+    if (changedAt >= 0)
+        onDisk[changedAt] = '!';
+    put(onDisk);
+    QCOMPARE(settingsFileHolds(m_file, held), std::optional<bool>(holds));
 }
 
 void TestSafeFile::secondLockWaitsAndGivesUp()
