@@ -293,6 +293,40 @@ void widenToCaptions(QWidget *window, const QList<QObject *> &controls)
         window->resize(width, window->height());
 }
 
+namespace {
+
+// The height that holds a widget's shown children, with a margin below them.
+int heightToHold(const QWidget *parent, int margin)
+{
+    int bottom = 0;
+    for (const QWidget *child : parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isHidden())
+            bottom = std::max(bottom, child->geometry().bottom() + 1);
+    }
+    return bottom > 0 ? bottom + margin : 0;
+}
+
+} // namespace
+
+void growToHoldControls(QWidget *window)
+{
+    // The frames first, which may then reach lower themselves.
+    for (auto *frame : window->findChildren<QGroupBox *>(Qt::FindDirectChildrenOnly)) {
+        const int needed = heightToHold(frame, 4);
+        if (!frame->isHidden() && needed > frame->height()) {
+            qCDebug(lcLayout) << frame->objectName() << "grown from" << frame->height() << "to"
+                              << needed << "pixels high";
+            frame->resize(frame->width(), needed);
+        }
+    }
+    const int needed = heightToHold(window, 4);
+    if (needed <= window->height())
+        return;
+    qCDebug(lcLayout) << window->objectName() << "grown from" << window->height() << "to" << needed
+                      << "pixels high";
+    setClientDimension(window, false, needed);
+}
+
 void growWindowBy(QWidget *window, int widthDeltaTwips, int heightDeltaTwips)
 {
     // Qt sizes a window by its client area and keeps the frame around it, so

@@ -85,6 +85,13 @@ void growWindowBy(QWidget *window, int widthDeltaTwips, int heightDeltaTwips);
 // reach beyond it. A wider font then never clips a caption.
 void widenToCaptions(QWidget *window, const QList<QObject *> &controls);
 
+// After the adjustment: each frame, then the window, grows down to hold its
+// lowest control, with a margin. Every control moves down and grows by the
+// height delta while its window or frame grows by it once, so a font much
+// taller than the design's would otherwise push the bottom row (the About
+// box's OK) past the edge.
+void growToHoldControls(QWidget *window);
+
 // Moves the window, frame included, to the centre of its whole screen (the
 // window's screen, else the primary one), without resizing it. No clamping:
 // a window larger than the screen gets a negative position.

@@ -187,6 +187,7 @@ layout::LayoutDeltas adjustDialogForFont(QDialog *dialog,
         dialog, layout::controlsInDesignOrder(dialog, design.controls));
     layout::growWindowBy(dialog, d.width, d.height);
     layout::widenToCaptions(dialog, layout::controlsInDesignOrder(dialog, design.controls));
+    layout::growToHoldControls(dialog);
     layout::centreOnScreen(dialog);
     return d;
 }

@@ -83,23 +83,29 @@ inline bool hasFixedCaptionOnlyFrame(const QWidget *dialog)
         && dialog->minimumSize() == dialog->maximumSize();
 }
 
-// The client area the adjustment gives: the design's grown by the deltas, and
-// wider still where a caption needs it (never narrower, never taller).
+// The client area the adjustment gives: the design's grown by the deltas,
+// wider still where a caption needs it, and taller only by what holds its
+// lowest control with the 4-pixel margin (a font so tall that the controls,
+// which each grow by the height delta, would reach past the edge).
 inline bool followsTheFont(const QWidget *dialog, QSize designTwips, const layout::LayoutDeltas &d)
 {
     const QSize client = layout::clientSizeTwips(dialog);
-    const bool ok = client.height() == designTwips.height() + d.height
-        && client.width() >= designTwips.width() + d.width;
+    int lowest = 0;
+    for (const QWidget *w : dialog->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!w->isHidden())
+            lowest = std::max(lowest, w->geometry().bottom() + 1);
+    }
+    const int height = std::max(designTwips.height() + d.height, layout::pixelsToTwips(lowest + 4));
+    const bool ok = client.height() == height && client.width() >= designTwips.width() + d.width;
     if (!ok)
         qWarning() << "client" << client << "design" << designTwips << "deltas" << d.width
-                   << d.height;
+                   << d.height << "lowest control ends at" << lowest << "pixels";
     return ok;
 }
 
-// What a wider or narrower font did wrong to a dialog's captions: a caption
-// wider than its control, or a control reaching past the right edge of the
-// window or frame it is in. (Heights and left edges follow the deltas alone,
-// as designed.) Empty when nothing.
+// What a wider, narrower or taller font did wrong to a dialog's captions: a
+// caption wider than its control, or a control reaching past the right or
+// bottom edge of the window or frame it is in. Empty when nothing.
 inline QStringList captionProblems(QWidget *dialog)
 {
     QStringList problems;
@@ -118,6 +124,9 @@ inline QStringList captionProblems(QWidget *dialog)
             problems << w->objectName() + QStringLiteral(" is narrower than its caption");
         if (w->geometry().right() >= w->parentWidget()->width())
             problems << w->objectName() + QStringLiteral(" reaches past the right edge of ")
+                    + w->parentWidget()->objectName();
+        if (w->geometry().bottom() >= w->parentWidget()->height())
+            problems << w->objectName() + QStringLiteral(" reaches past the bottom edge of ")
                     + w->parentWidget()->objectName();
     }
     return problems;

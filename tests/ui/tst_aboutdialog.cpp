@@ -122,12 +122,7 @@ void TestAboutDialog::openedTwiceLooksTheSame()
 
 void TestAboutDialog::captionsFitAnyFont_data()
 {
-    QTest::addColumn<QString>("family");
-    QTest::addColumn<int>("pointSize");
-    QTest::newRow("DejaVu Sans 11") << "DejaVu Sans" << 11;
-    QTest::newRow("DejaVu Sans 16") << "DejaVu Sans" << 16;
-    QTest::newRow("DejaVu Sans 6 (negative deltas)") << "DejaVu Sans" << 6;
-    QTest::newRow("DejaVu Serif 13") << "DejaVu Serif" << 13;
+    test::addDesktopFontRows();
 }
 
 void TestAboutDialog::captionsFitAnyFont()
