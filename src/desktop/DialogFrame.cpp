@@ -19,11 +19,9 @@ namespace {
 // The Motif window-manager hints, as window managers read them.
 constexpr quint32 kHintFunctions = 1u << 0;
 constexpr quint32 kHintDecorations = 1u << 1;
-constexpr quint32 kFunctionResize = 1u << 1;
 constexpr quint32 kFunctionMove = 1u << 2;
 constexpr quint32 kFunctionClose = 1u << 5;
 constexpr quint32 kDecorationBorder = 1u << 1;
-constexpr quint32 kDecorationResizeHandle = 1u << 2;
 constexpr quint32 kDecorationTitle = 1u << 3;
 constexpr quint32 kDecorationMenu = 1u << 4;
 
@@ -43,11 +41,9 @@ void writeMotifHints(QWidget *dialog, DialogFrameKind kind)
         return;
     }
     const bool fixed = kind == DialogFrameKind::Fixed;
-    const quint32 functions
-        = fixed ? kFunctionMove : kFunctionMove | kFunctionResize | kFunctionClose;
-    const quint32 decorations = fixed
-        ? kDecorationBorder | kDecorationTitle
-        : kDecorationBorder | kDecorationResizeHandle | kDecorationTitle | kDecorationMenu;
+    const quint32 functions = fixed ? kFunctionMove : kFunctionMove | kFunctionClose;
+    const quint32 decorations = fixed ? kDecorationBorder | kDecorationTitle
+                                      : kDecorationBorder | kDecorationTitle | kDecorationMenu;
     const quint32 hints[5] = {kHintFunctions | kHintDecorations, functions, decorations, 0, 0};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, xcb_window_t(dialog->winId()), atom->atom,
                         atom->atom, 32, 5, hints);
@@ -71,8 +67,11 @@ protected:
         if (watched != m_dialog)
             return false;
         if (event->type() == QEvent::Show) {
-            // The native window exists now and is not mapped yet: the
-            // manager reads the frame it is to draw before it draws it.
+            // Laid out and sized for its font and screen, not mapped yet:
+            // the manager reads the size and the frame it is to draw before
+            // it draws it.
+            if (m_kind == DialogFrameKind::Closable)
+                m_dialog->setFixedSize(m_dialog->size());
             writeMotifHints(m_dialog, m_kind);
         } else if (event->type() == QEvent::WindowStateChange
                    && m_dialog->windowState() & Qt::WindowMinimized && m_dialog->isVisible()) {

@@ -92,7 +92,7 @@ QStringList chooseFiles(QWidget *owner, const QString &title, const QString &fil
     if (!filters.nameField.isEmpty())
         dialog.selectFile(filters.nameField);
     nameCancelButtons(&dialog);
-    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
+    keepDialogFrame(&dialog, DialogFrameKind::Closable);
 
     if (dialog.exec() != QDialog::Accepted)
         return {};
@@ -130,7 +130,7 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *owner, const QString &ti
     dialog.setOption(QFileDialog::ShowDirsOnly);
     fitFileDialog(&dialog);
     nameCancelButtons(&dialog);
-    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
+    keepDialogFrame(&dialog, DialogFrameKind::Closable);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
@@ -142,7 +142,7 @@ std::optional<QString> QtPrompts::chooseFolder(QWidget *owner, const QString &ti
 std::optional<FontChoice> QtPrompts::chooseFont(QWidget *owner, const FontChoice &initial)
 {
     FontDialog dialog(initial, owner);
-    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
+    keepDialogFrame(&dialog, DialogFrameKind::Closable);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.choice();
@@ -154,7 +154,7 @@ std::optional<qint32> QtPrompts::chooseColour(QWidget *owner, qint32 initial)
     QColorDialog dialog(colourFromWin(initial, palette), owner);
     dialog.setWindowTitle(QStringLiteral("色の設定"));
     nameCancelButtons(&dialog);
-    keepDialogFrame(&dialog, DialogFrameKind::Sizable);
+    keepDialogFrame(&dialog, DialogFrameKind::Closable);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return winFromColour(dialog.selectedColor());

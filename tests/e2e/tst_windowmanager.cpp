@@ -361,7 +361,7 @@ void TestWindowManager::addWindowRows(bool withQtDialogs)
 void TestWindowManager::dialogFrames_data()
 {
     QTest::addColumn<Window>("window");
-    QTest::addColumn<bool>("fixed"); // the design's frame: moved, never resized
+    QTest::addColumn<bool>("fixed"); // the design's frame: no window menu, no close box
     addWindowRows(true);
 }
 
@@ -380,8 +380,9 @@ void TestWindowManager::dialogFrames()
         QVERIFY(settledFrame(x, w));
         const xcb_window_t id = idOf(w);
         // What the window asks the manager to draw: border and caption bar,
-        // no minimise or maximise box (and for the design's dialogs no menu
-        // and no resize handle); and to allow: no minimising or maximising.
+        // no minimise or maximise box and no resize handle (and for the
+        // design's dialogs no menu); and to allow: no minimising, maximising
+        // or resizing, Qt's own dialogs included.
         const QList<quint32> hints = x.property(id, "_MOTIF_WM_HINTS");
         QVERIFY(hints.size() >= 3);
         const quint32 flags = hints[0], functions = hints[1], decorations = hints[2];
@@ -393,30 +394,29 @@ void TestWindowManager::dialogFrames()
         QCOMPARE(decorations & (1u | minimise | maximise), 0u);
         const quint32 all = 1u, resize = 1u << 1, move = 1u << 2, fMinimise = 1u << 3,
                       fMaximise = 1u << 4;
-        QCOMPARE(functions & (all | fMinimise | fMaximise), 0u);
+        QCOMPARE(functions & (all | fMinimise | fMaximise | resize), 0u);
         QVERIFY(functions & move);
-        if (fixed) {
-            QCOMPARE(decorations & (resizeHandle | menu), 0u);
-            QCOMPARE(functions & resize, 0u);
-            QCOMPARE(w->minimumSize(), w->maximumSize());
-        }
+        QCOMPARE(decorations & resizeHandle, 0u);
+        if (fixed)
+            QCOMPARE(decorations & menu, 0u);
+        QCOMPARE(w->minimumSize(), w->maximumSize());
         // A dialog for the manager, over its owner when it has one.
         QVERIFY2(x.atomNames(id, "_NET_WM_WINDOW_TYPE").contains(u"_NET_WM_WINDOW_TYPE_DIALOG"),
                  qPrintable(x.atomNames(id, "_NET_WM_WINDOW_TYPE").join(u' ')));
         QVERIFY(!x.property(id, "WM_TRANSIENT_FOR").isEmpty());
         // And what the manager then allows, where it says. Minimising stays
-        // allowed under openbox and KWin whatever a window asks (they draw no
-        // button for it, but offer it elsewhere): such a dialog comes back at
-        // once (neverInvisibleWhileModal).
-        // Maximising, which openbox and KWin also allow for a window that
-        // can be resized, is out for the design's fixed frame everywhere.
+        // allowed under openbox and KWin whatever a window asks (KWin, which
+        // goes by the window type alone, also draws a box for it on every
+        // dialog that takes the keyboard, as on its own desktop's): such a
+        // dialog comes back at once (neverInvisibleWhileModal).
+        // Maximising, which openbox and KWin allow (and KWin draws a box
+        // for) to any window that can be resized, whatever its hints say, is
+        // out everywhere: no dialog can be resized.
         const QStringList allowed = x.atomNames(id, "_NET_WM_ALLOWED_ACTIONS");
-        if (fixed) {
-            for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ",
-                                       "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
-                QVERIFY2(!allowed.contains(QLatin1String(action)),
-                         qPrintable(QLatin1String(action) + u' ' + allowed.join(u' ')));
-        }
+        for (const char *action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
+                                   "_NET_WM_ACTION_RESIZE"})
+            QVERIFY2(!allowed.contains(QLatin1String(action)),
+                     qPrintable(QLatin1String(action) + u' ' + allowed.join(u' ')));
         test::closeModals();
     });
     runWindow(window, main.get());
