@@ -2,6 +2,7 @@
 
 #include "desktop/Logging.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
@@ -51,6 +52,20 @@ void writeMotifHints(QWidget *dialog, DialogFrameKind kind)
     std::free(atom);
 }
 
+// Fixed at its size, without the grips Qt's dialogs draw (the font dialog
+// has one of its own chooser's too, in its middle) that would seem to offer
+// resizing it still.
+void holdSize(QWidget *dialog)
+{
+    if (auto *d = qobject_cast<QDialog *>(dialog))
+        d->setSizeGripEnabled(false);
+    for (QDialog *inner : dialog->findChildren<QDialog *>()) {
+        if (!inner->isWindow())
+            inner->setSizeGripEnabled(false);
+    }
+    dialog->setFixedSize(dialog->size());
+}
+
 class FrameKeeper final : public QObject {
 public:
     FrameKeeper(QWidget *dialog, DialogFrameKind kind)
@@ -71,7 +86,7 @@ protected:
             // the manager reads the size and the frame it is to draw before
             // it draws it.
             if (m_kind == DialogFrameKind::Closable)
-                m_dialog->setFixedSize(m_dialog->size());
+                holdSize(m_dialog);
             writeMotifHints(m_dialog, m_kind);
         } else if (event->type() == QEvent::WindowStateChange
                    && m_dialog->windowState() & Qt::WindowMinimized && m_dialog->isVisible()) {

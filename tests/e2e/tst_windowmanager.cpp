@@ -36,6 +36,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QSizeGrip>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -400,6 +401,9 @@ void TestWindowManager::dialogFrames()
         if (fixed)
             QCOMPARE(decorations & menu, 0u);
         QCOMPARE(w->minimumSize(), w->maximumSize());
+        // Nor a grip of its own that seems to offer it.
+        for (const QSizeGrip *grip : w->findChildren<QSizeGrip *>())
+            QVERIFY2(!grip->isVisible(), qPrintable(grip->parentWidget()->objectName()));
         // A dialog for the manager, over its owner when it has one.
         QVERIFY2(x.atomNames(id, "_NET_WM_WINDOW_TYPE").contains(u"_NET_WM_WINDOW_TYPE_DIALOG"),
                  qPrintable(x.atomNames(id, "_NET_WM_WINDOW_TYPE").join(u' ')));
