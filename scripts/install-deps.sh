@@ -46,6 +46,10 @@ packages=(
   # tests: Plasma on Wayland (kwin_wayland; plasmashell runs on Qt 5's Wayland
   # plugin) and the keys typed into sway's Wayland windows
   kwin-wayland qtwayland5 wtype
+  # tests: the Wayland clients of the tests' own, a launcher that asks the
+  # compositor for an activation token and kwin's fake input that types into
+  # Plasma's Wayland windows (wayland-scanner, the protocols' XML)
+  libwayland-dev wayland-protocols plasma-wayland-protocols
   # tests: the Windows profile functions as Wine has them, in code page 932
   # (a Windows program built with MinGW; the ja_JP locale made from locales)
   wine wine64 gcc-mingw-w64-x86-64 locales
