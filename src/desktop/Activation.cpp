@@ -98,7 +98,12 @@ std::uint32_t startupTime(const QString &startupId)
     return ok && time <= 0xffffffffu ? std::uint32_t(time) : 0;
 }
 
-void bringToFront(QWidget *window, const QString &token)
+bool tokenIsSingleUse()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void showRestored(QWidget *window)
 {
     if (!window)
         return;
@@ -106,6 +111,13 @@ void bringToFront(QWidget *window, const QString &token)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+}
+
+void bringToFront(QWidget *window, const QString &token)
+{
+    if (!window)
+        return;
+    showRestored(window);
     const bool usable = isUsableToken(token);
     if (usable && QGuiApplication::platformName() == QLatin1String("xcb")) {
         activateOnX11(window, token);

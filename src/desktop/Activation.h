@@ -22,6 +22,15 @@ namespace zentora::desktop {
 // 0 when it carries none.
 [[nodiscard]] std::uint32_t startupTime(const QString &startupId);
 
+// Whether a launch token is good for one activation only, as Wayland's is
+// (the compositor forgets it once used): then it goes to the one window
+// that is to have the keys.
+[[nodiscard]] bool tokenIsSingleUse();
+
+// Shows `window` again, restored from minimised and raised, without asking
+// the desktop for the keyboard.
+void showRestored(QWidget *window);
+
 // Brings `window` to the front for the launch that `token` stands for: on
 // X11 the startup id goes on the window and the window manager is asked to
 // activate it at the launch's time; on Wayland the token goes with the

@@ -271,9 +271,20 @@ void MainWindow::saveForExit()
 
 void MainWindow::bringToFront(const QString &activationToken)
 {
-    desktop::bringToFront(this, activationToken);
     // The user's keys belong to the dialog that waits for an answer.
-    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != this)
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal == this)
+        modal = nullptr;
+    if (modal && desktop::tokenIsSingleUse()) {
+        // A token the compositor honours once: the dialog's, which it shows
+        // over this window. Spent on this window, the dialog's request would
+        // be refused and the keys stay here, blocked.
+        desktop::showRestored(this);
+        desktop::bringToFront(modal, activationToken);
+        return;
+    }
+    desktop::bringToFront(this, activationToken);
+    if (modal)
         desktop::bringToFront(modal, activationToken);
 }
 
