@@ -13,11 +13,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLibraryInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sys/types.h>
 #include <unistd.h>
@@ -197,9 +199,11 @@ void GnomeWayland::screenshot(const QString &name) const
 
 // kwin_wayland on its virtual output with plasmashell. The binary carries a
 // file capability that a container cannot grant: a copy without it runs.
-// kwin lets no test client type into Wayland windows (it has no virtual
-// keyboard protocol); its X side takes xdotool's keys. Its own windows are
-// read through a kwin script, whose print() goes to kwin's log.
+// kwin has no virtual keyboard protocol: keys go into its Wayland windows
+// through its own fake input, which it offers to a program only when that
+// program's desktop file asks for it (as a real one installed with it does),
+// and into its X side through xdotool. Its own windows are read through a
+// kwin script, whose print() goes to kwin's log.
 class PlasmaWayland final : public WaylandDesktop {
 public:
     QString start() override;
@@ -217,8 +221,59 @@ private:
     // Runs `body` (JavaScript, with `list`, the windows, and `out`, what to
     // print) in kwin; what it put into `out`.
     QStringList script(const QString &body) const;
+    // The desktop file that lets the tests' key program at kwin's fake
+    // input, in a data folder of the session's own.
+    QString installKeysDesktopFile();
     mutable int m_scripts = 0;
 };
+
+// The evdev codes of a key the tests press ("Return", "alt+v"), as
+// zentora-test-keys takes them; empty for one it does not know.
+QString evdevChord(const QString &key)
+{
+    static const std::map<QString, int> codes = {{QStringLiteral("Return"), 28},
+                                                 {QStringLiteral("Escape"), 1},
+                                                 {QStringLiteral("alt"), 56},
+                                                 {QStringLiteral("space"), 57},
+                                                 {QStringLiteral("Tab"), 15}};
+    // The letters by their rows on the keyboard.
+    static const std::pair<const char *, int> rows[]
+        = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+    QStringList chord;
+    for (const QString &part : key.split(QLatin1Char('+'))) {
+        int code = 0;
+        if (const auto known = codes.find(part); known != codes.end())
+            code = known->second;
+        for (const auto &[letters, first] : rows) {
+            const qsizetype at = part.size() == 1 ? QLatin1String(letters).indexOf(part) : -1;
+            if (at >= 0)
+                code = first + int(at);
+        }
+        if (code == 0)
+            return QString();
+        chord << QString::number(code);
+    }
+    return chord.join(QLatin1Char('+'));
+}
+
+QString PlasmaWayland::installKeysDesktopFile()
+{
+    // kwin finds a client's desktop file by the first word of its Exec line,
+    // the program's canonical path.
+    const QString data = home() + QStringLiteral("/test-data");
+    const QString program = QFileInfo(QStringLiteral(ZENTORA_TEST_KEYS)).canonicalFilePath();
+    QFile f(data + QStringLiteral("/applications/zentora-test-keys.desktop"));
+    if (program.isEmpty() || !QDir().mkpath(data + QStringLiteral("/applications"))
+        || !f.open(QIODevice::WriteOnly))
+        return QStringLiteral("no desktop file for the tests' keys");
+    f.write("[Desktop Entry]\nType=Application\nName=Zentora test keys\nNoDisplay=true\nExec="
+            + program.toUtf8() + "\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n");
+    f.close();
+    own(data);
+    m_session->setVariable(QStringLiteral("XDG_DATA_DIRS"),
+                           data + QStringLiteral(":/usr/local/share:/usr/share"));
+    return QString();
+}
 
 QString PlasmaWayland::start()
 {
@@ -236,6 +291,8 @@ QString PlasmaWayland::start()
     options.variables.insert(QStringLiteral("KDE_FULL_SESSION"), QStringLiteral("true"));
     options.variables.insert(QStringLiteral("KDE_SESSION_VERSION"), QStringLiteral("5"));
     if (QString error = startSession(options); !error.isEmpty())
+        return error;
+    if (QString error = installKeysDesktopFile(); !error.isEmpty())
         return error;
     const QString kwin = home() + QStringLiteral("/kwin_wayland");
     if (!QFile::copy(QStringLiteral("/usr/bin/kwin_wayland"), kwin) || !own(kwin))
@@ -363,7 +420,10 @@ QList<ShownWindow> PlasmaWayland::windows(const QString &name, bool native) cons
 
 bool PlasmaWayland::pressKey(const QString &key, bool native)
 {
-    return !native && WaylandDesktop::pressKey(key, native);
+    if (!native)
+        return WaylandDesktop::pressKey(key, native);
+    const QString chord = evdevChord(key);
+    return !chord.isEmpty() && run(QStringLiteral(ZENTORA_TEST_KEYS), {chord}).exitCode == 0;
 }
 
 bool PlasmaWayland::putAway(const ShownWindow &window, bool native)
@@ -386,10 +446,10 @@ bool PlasmaWayland::putAway(const ShownWindow &window, bool native)
 
 // ------------------------------------------------------------------- sway
 
-// sway on its headless backend, Xwayland enabled. It follows activation
-// requests only when told to (focus_on_window_activation), as users who want
-// launched programs in front set it; it knows no minimising, so a window is
-// put away on another workspace. wtype types into its Wayland windows.
+// sway on its headless backend, Xwayland enabled, otherwise as installed:
+// an activation it grants marks the window urgent unless the user set
+// focus_on_window_activation to have it focused. It knows no minimising, so a
+// window is put away on another workspace. wtype types into its windows.
 class SwayWayland final : public WaylandDesktop {
 public:
     QString start() override;
@@ -398,6 +458,12 @@ public:
     QList<ShownWindow> windows(const QString &name, bool native) const override;
     bool pressKey(const QString &key, bool native) override;
     bool putAway(const ShownWindow &window, bool native) override;
+    bool setActivation(const QString &mode) override
+    {
+        return run(QStringLiteral("swaymsg"), {QStringLiteral("focus_on_window_activation"), mode})
+                   .exitCode
+            == 0;
+    }
     QString wallpaperState() const override
     {
         return QString::fromUtf8(
@@ -437,8 +503,7 @@ QString SwayWayland::start()
     QFile f(config);
     if (!f.open(QIODevice::WriteOnly))
         return QStringLiteral("no sway configuration");
-    f.write("xwayland enable\nfocus_on_window_activation focus\n"
-            "output * bg #102030 solid_color\n");
+    f.write("xwayland enable\noutput * bg #102030 solid_color\n");
     f.close();
     own(config);
     if (QString error = startCompositor(QStringLiteral("sway"), {QStringLiteral("-c"), config},
@@ -466,15 +531,22 @@ QString SwayWayland::start()
 
 QList<ShownWindow> SwayWayland::windows(const QString &name, bool native) const
 {
-    if (!native)
-        return WaylandDesktop::windows(name, native);
     QList<ShownWindow> found;
+    // sway's own view of them: natively all it tells; of X windows their
+    // urgency, which X keeps no record of.
+    QMap<QString, bool> urgentX;
     const RunOutput tree
         = run(QStringLiteral("swaymsg"),
               {QStringLiteral("-r"), QStringLiteral("-t"), QStringLiteral("get_tree")});
     std::function<void(const QJsonObject &)> walk = [&](const QJsonObject &node) {
-        if (node.value(QStringLiteral("name")).toString() == name
-            && node.value(QStringLiteral("shell")).toString() == QLatin1String("xdg_shell")) {
+        const QString shell = node.value(QStringLiteral("shell")).toString();
+        const bool urgent = node.value(QStringLiteral("urgent")).toBool();
+        if (node.value(QStringLiteral("name")).toString() != name) {
+        } else if (shell == QLatin1String("xwayland")) {
+            urgentX.insert(
+                QStringLiteral("0x%1").arg(node.value(QStringLiteral("window")).toInteger(), 0, 16),
+                urgent);
+        } else if (shell == QLatin1String("xdg_shell")) {
             const QJsonObject r = node.value(QStringLiteral("rect")).toObject();
             found << ShownWindow{QString::number(node.value(QStringLiteral("id")).toInt()),
                                  QRect(r.value(QStringLiteral("x")).toInt(),
@@ -484,7 +556,8 @@ QList<ShownWindow> SwayWayland::windows(const QString &name, bool native) const
                                  node.value(QStringLiteral("visible")).toBool(),
                                  node.value(QStringLiteral("focused")).toBool(),
                                  QString(),
-                                 false};
+                                 false,
+                                 urgent};
         }
         for (const char *children : {"nodes", "floating_nodes"}) {
             for (const QJsonValue &child : node.value(QLatin1String(children)).toArray())
@@ -492,13 +565,19 @@ QList<ShownWindow> SwayWayland::windows(const QString &name, bool native) const
         }
     };
     walk(QJsonDocument::fromJson(tree.out).object());
-    return found;
+    if (native)
+        return found;
+    QList<ShownWindow> x = xWindows(name);
+    for (ShownWindow &w : x)
+        w.urgent = urgentX.value(w.id);
+    return x;
 }
 
-bool SwayWayland::pressKey(const QString &key, bool native)
+bool SwayWayland::pressKey(const QString &key, bool)
 {
-    if (!native)
-        return WaylandDesktop::pressKey(key, native);
+    // Through sway for its X windows too, as a keyboard's keys go: wtype's
+    // keyboard brings its own keymap, which Xwayland then keeps, so X test
+    // keys sent after it would be read in that keymap and mean other keys.
     QStringList arguments;
     QString name = key;
     if (key.startsWith(QLatin1String("alt+"))) {

@@ -28,6 +28,7 @@ struct ShownWindow {
     bool active = false; // has the keyboard
     QString parent; // X: WM_TRANSIENT_FOR; natively the parent's caption where known
     bool modal = false;
+    bool urgent = false; // natively on sway: marked for the user's attention
 };
 
 class WaylandDesktop {
@@ -74,6 +75,13 @@ public:
     // Takes `window` away from the user's sight: minimised, or on another
     // workspace where the compositor knows no minimising.
     virtual bool putAway(const ShownWindow &window, bool native);
+    // What the compositor does with a granted activation (sway's
+    // focus_on_window_activation); false where it has no such setting.
+    virtual bool setActivation(const QString &mode)
+    {
+        (void)mode;
+        return false;
+    }
     // The desktop's own record of the wallpaper's position.
     [[nodiscard]] virtual QString wallpaperState() const = 0;
     // The screen into $ZENTORA_SCREENSHOTS/NAME.png when that is set and the

@@ -68,6 +68,43 @@ void stopProgram(QProcess &program)
     program.waitForFinished(2000);
 }
 
+// The second start as a user makes it on Wayland: Enter pressed in a
+// launcher's window, which asks the compositor for a token for that press
+// and starts the program with it. The launcher stays, as a terminal does.
+bool launchFromLauncher(WaylandDesktop &d, const QProcessEnvironment &env, QProcess &launcher)
+{
+    launcher.setChildProcessModifier([] { ::setsid(); });
+    const QStringList cmd
+        = d.command(QStringLiteral(ZENTORA_TEST_LAUNCHER),
+                    {QStringLiteral("org.zentora.Zentora"), QStringLiteral(ZENTORA_BINARY)}, env);
+    launcher.start(cmd.first(), cmd.mid(1));
+    if (!launcher.waitForStarted())
+        return false;
+    if (!DesktopSession::waitFor(
+            [&] {
+                const QList<ShownWindow> shown
+                    = shownNamed(d, QStringLiteral("zentora-test-launcher"), true);
+                return shown.size() == 1 && shown.first().active;
+            },
+            kStartMs)) {
+        qWarning("the launcher's window did not get the keyboard");
+        return false;
+    }
+    if (!d.pressKey(QStringLiteral("Return"), true))
+        return false;
+    QByteArray out;
+    const bool exited = DesktopSession::waitFor(
+        [&] {
+            launcher.waitForReadyRead(100);
+            out += launcher.readAllStandardOutput();
+            return out.contains("exited ");
+        },
+        20000);
+    if (!exited || !out.contains("exited 0\n"))
+        qWarning().noquote() << "launcher:" << out << launcher.readAllStandardError();
+    return exited && out.contains("exited 0\n");
+}
+
 } // namespace
 
 class TestWaylandSessions : public QObject {
@@ -127,23 +164,37 @@ void TestWaylandSessions::placedAndHandedOver_data()
     QTest::addColumn<WaylandKind>("kind");
     QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM; empty: the program's choice
     QTest::addColumn<bool>("native"); // its windows are Wayland ones
-    QTest::addColumn<QString>("tokenVariable"); // the second start's launcher's
+    // The second start's launcher's token: an X11 startup id or a Wayland
+    // token of its own making; empty: a real launcher's, which it asks the
+    // compositor for at the user's key press.
+    QTest::addColumn<QString>("tokenVariable");
     QTest::addColumn<QString>("token");
+    // sway's focus_on_window_activation; empty: as installed.
+    QTest::addColumn<QString>("activation");
+    // What the compositor makes of the granted activation: the window in
+    // front, or (sway as installed) marked urgent where it is.
+    QTest::addColumn<bool>("urgentOnly");
     const QString x11 = QStringLiteral("DESKTOP_STARTUP_ID");
-    QTest::newRow("GNOME, an X11 launch")
-        << WaylandKind::Gnome << QString() << false << x11 << "zentora-test-launch-1_TIME0";
+    const QString focus = QStringLiteral("focus");
+    QTest::newRow("GNOME, an X11 launch") << WaylandKind::Gnome << QString() << false << x11
+                                          << "zentora-test-launch-1_TIME0" << QString() << false;
     QTest::newRow("GNOME, a Wayland launch")
         << WaylandKind::Gnome << QString() << false << "XDG_ACTIVATION_TOKEN"
-        << "zentora-test-token-2";
+        << "zentora-test-token-2" << QString() << false;
     QTest::newRow("Plasma, through Xwayland")
-        << WaylandKind::Plasma << QString() << false << x11 << "zentora-test-launch-3_TIME0";
+        << WaylandKind::Plasma << QString() << false << x11 << "zentora-test-launch-3_TIME0"
+        << QString() << false;
     QTest::newRow("Plasma, native")
-        << WaylandKind::Plasma << "wayland" << true << QString() << QString();
-    QTest::newRow("sway, through Xwayland")
-        << WaylandKind::Sway << "xcb" << false << x11 << "zentora-test-launch-5_TIME0";
-    // sway's own launches carry no token: the program asks for one.
+        << WaylandKind::Plasma << "wayland" << true << QString() << QString() << QString() << false;
+    QTest::newRow("sway, through Xwayland") << WaylandKind::Sway << "xcb" << false << x11
+                                            << "zentora-test-launch-5_TIME0" << QString() << true;
+    QTest::newRow("sway, through Xwayland, activation focuses")
+        << WaylandKind::Sway << "xcb" << false << x11 << "zentora-test-launch-6_TIME0" << focus
+        << false;
     QTest::newRow("sway, native") << WaylandKind::Sway << QString() << true << QString()
-                                  << QString();
+                                  << QString() << QString() << true;
+    QTest::newRow("sway, native, activation focuses")
+        << WaylandKind::Sway << QString() << true << QString() << QString() << focus << false;
 }
 
 void TestWaylandSessions::placedAndHandedOver()
@@ -153,10 +204,18 @@ void TestWaylandSessions::placedAndHandedOver()
     QFETCH(bool, native);
     QFETCH(QString, token);
     QFETCH(QString, tokenVariable);
+    QFETCH(QString, activation);
+    QFETCH(bool, urgentOnly);
     QString error;
     WaylandDesktop *const d = desktop(kind, &error);
     if (!d)
         QSKIP(qPrintable(error));
+    if (!activation.isEmpty())
+        QVERIFY(d->setActivation(activation));
+    const auto installed = qScopeGuard([&] {
+        if (!activation.isEmpty())
+            d->setActivation(QStringLiteral("urgent"));
+    });
     const QSize screen = d->screen();
     // A settings file that cannot be read: the main window comes up with a
     // message box over it, with no key pressed.
@@ -222,10 +281,20 @@ void TestWaylandSessions::placedAndHandedOver()
     // Put away, then started again by a launcher.
     QVERIFY(d->putAway(main, native));
     QProcessEnvironment launch = env;
-    if (!tokenVariable.isEmpty())
+    QProcess launcher;
+    const auto closeLauncher = qScopeGuard([&] {
+        launcher.closeWriteChannel();
+        if (!launcher.waitForFinished(5000))
+            stopProgram(launcher);
+    });
+    if (tokenVariable.isEmpty()) {
+        QVERIFY2(launchFromLauncher(*d, launch, launcher),
+                 launcher.readAllStandardError().constData());
+    } else {
         launch.insert(tokenVariable, token);
-    const RunOutput second = d->run(QStringLiteral(ZENTORA_BINARY), {}, launch);
-    QVERIFY2(second.exitCode == 0, second.err.constData());
+        const RunOutput second = d->run(QStringLiteral(ZENTORA_BINARY), {}, launch);
+        QVERIFY2(second.exitCode == 0, second.err.constData());
+    }
     QVERIFY(first.state() == QProcess::Running);
     if (!native && !token.isEmpty()) {
         QVERIFY2(DesktopSession::waitFor(
@@ -236,14 +305,29 @@ void TestWaylandSessions::placedAndHandedOver()
                      10000),
                  qPrintable(d->property(main.id, QStringLiteral("_NET_STARTUP_ID"))));
     }
+    if (urgentOnly) {
+        // Granted, and left where it is; the user goes to it as sway's own
+        // configuration binds it, to the window latest marked urgent.
+        QVERIFY2(DesktopSession::waitFor(
+                     [&] {
+                         const QList<ShownWindow> now
+                             = d->windows(QStringLiteral("エラー"), native);
+                         return now.size() == 1 && now.first().urgent;
+                     },
+                     10000),
+                 "the first copy's activation was not granted");
+        QCOMPARE(
+            d->run(QStringLiteral("swaymsg"), {QStringLiteral("[urgent=latest] focus")}).exitCode,
+            0);
+    }
     // Shown again, and the keys go to the box the main window waits on.
     QList<ShownWindow> nowMain, nowBox;
-    // Natively the compositors raise a window only for a token they issued
-    // for a user's action: sway 1.7 hands its launches none, and kwin keeps
-    // a window minimised for a token it did not make. A launcher's real
-    // token is not to be had here.
-    if (native)
-        QEXPECT_FAIL("", "without a launcher's own token the compositor keeps it away", Abort);
+    // kwin 5.27 honours a launch token once, and knows Qt 6.4's dialogs on
+    // Wayland as transient, not modal: the token spent on the box brings
+    // only the box back (the main window stays minimised); spent on the main
+    // window, both come back with the keys on the blocked main window.
+    QEXPECT_FAIL("Plasma, native",
+                 "kwin gives one activation per launch and does not take the box as modal", Abort);
     QVERIFY2(DesktopSession::waitFor(
                  [&] {
                      nowMain = shownNamed(*d, QStringLiteral("Zentora"), native);
@@ -268,6 +352,7 @@ void TestWaylandSessions::enterInTheChoiceDialog_data()
     QTest::newRow("GNOME") << WaylandKind::Gnome << QString() << false << QString();
     QTest::newRow("Plasma, through Xwayland")
         << WaylandKind::Plasma << QString() << false << "FillMode=6";
+    QTest::newRow("Plasma, native") << WaylandKind::Plasma << "wayland" << true << "FillMode=6";
     QTest::newRow("sway, through Xwayland") << WaylandKind::Sway << "xcb" << false << "-m center";
     QTest::newRow("sway, native") << WaylandKind::Sway << QString() << true << "-m center";
 }
