@@ -13,7 +13,7 @@ namespace zentora::store {
 // and the machine's cores. Tests ask for many parts and small reads.
 struct KeyedReadPlan {
     size_t parts = 0; // 0: by the file's size
-    qsizetype chunk = qsizetype(256) << 10; // bytes a read, within a core's cache
+    qsizetype chunk = qsizetype(64) << 10; // bytes a read, within a core's cache
 };
 
 struct KeyedRead {
