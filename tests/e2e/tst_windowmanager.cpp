@@ -243,7 +243,7 @@ private slots:
 
 private:
     [[nodiscard]] int physical(int logical) const { return logical * m_screen.scale; }
-    void addWindowRows(bool withQtDialogs);
+    void addWindowRows();
 
     std::optional<QString> m_missing;
     ScreenSetup m_screen;
@@ -344,15 +344,13 @@ void TestWindowManager::centredByTheOuterFrame()
     QVERIFY2(centredOn(*frame, m_screen.size, m_screen.scale), qPrintable(describe(frame)));
 }
 
-void TestWindowManager::addWindowRows(bool withQtDialogs)
+void TestWindowManager::addWindowRows()
 {
     QTest::newRow("About box") << Window::About << true;
     QTest::newRow("entry dialog") << Window::Entry << true;
     QTest::newRow("choice dialog") << Window::Choice << true;
     QTest::newRow("message box") << Window::StopMessage << true;
     QTest::newRow("question") << Window::Question << true;
-    if (!withQtDialogs)
-        return;
     QTest::newRow("file dialog") << Window::FileDialog << false;
     QTest::newRow("folder dialog") << Window::FolderDialog << false;
     QTest::newRow("font dialog") << Window::FontDialog << false;
@@ -363,7 +361,7 @@ void TestWindowManager::dialogFrames_data()
 {
     QTest::addColumn<Window>("window");
     QTest::addColumn<bool>("fixed"); // the design's frame: no window menu, no close box
-    addWindowRows(true);
+    addWindowRows();
 }
 
 void TestWindowManager::dialogFrames()
@@ -526,13 +524,30 @@ void TestWindowManager::keysInEveryDialog()
 void TestWindowManager::neverInvisibleWhileModal_data()
 {
     QTest::addColumn<Window>("window");
-    QTest::addColumn<bool>("fixed");
-    addWindowRows(false);
+    QTest::addColumn<bool>("owned"); // over the main window; else as from the command line
+    QTest::newRow("About box") << Window::About << false;
+    QTest::newRow("entry dialog") << Window::Entry << false;
+    QTest::newRow("choice dialog") << Window::Choice << false;
+    QTest::newRow("message box") << Window::StopMessage << false;
+    QTest::newRow("question") << Window::Question << false;
+    // Managers that minimise a dialog's owner with it (KWin) leave neither
+    // on the screen unless both come back.
+    QTest::newRow("choice dialog over the main window") << Window::Choice << true;
+    QTest::newRow("file dialog over the main window") << Window::FileDialog << true;
 }
 
 void TestWindowManager::neverInvisibleWhileModal()
 {
     QFETCH(Window, window);
+    QFETCH(bool, owned);
+    test::MainHarness h;
+    QVERIFY(test::writeFile(h.settingsPath(), kSettings));
+    std::unique_ptr<ui::MainWindow> main;
+    if (owned) {
+        main = app::runLoadStep(h.ctx);
+        main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    }
     test::ModalDriver driver(20000);
     driver.then([&](QWidget *w) {
         X x;
@@ -549,9 +564,16 @@ void TestWindowManager::neverInvisibleWhileModal()
         (void)QTest::qWaitFor(hidden, 2000);
         QTRY_VERIFY_WITH_TIMEOUT(!hidden(), 5000);
         QVERIFY(w->isVisible());
+        if (main) {
+            const xcb_window_t owner = idOf(main.get());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                x.viewable(owner)
+                    && !x.atomNames(owner, "_NET_WM_STATE").contains(u"_NET_WM_STATE_HIDDEN"),
+                5000);
+        }
         test::closeModals();
     });
-    runWindow(window, nullptr);
+    runWindow(window, main.get());
     QVERIFY(driver.finished());
 }
 
