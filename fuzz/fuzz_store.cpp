@@ -3,6 +3,7 @@
 // lookups, and now and then a real write to a temporary copy. Built by
 // scripts/fuzz.sh.
 #include "store/Catalogue.h"
+#include "store/CatalogueScan.h"
 #include "store/EntryScan.h"
 #include "store/KeyedEntry.h"
 #include "store/KeyedEntryFile.h"
@@ -109,7 +110,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     (void)before;
 
-    // The catalogue's scan and every lookup over what it found.
+    // The catalogue's scan and every lookup over what it found; a scan in
+    // parts, borders where the input's first bytes say, finds the same.
+    {
+        const ScannedLines whole = scanCatalogueOneThread(file);
+        const qsizetype n = bytes.size();
+        const qsizetype a = size > 1 ? qsizetype(data[0]) * n / 256 : 0;
+        const qsizetype b = size > 2 ? qsizetype(data[1]) * n / 256 : n;
+        const ScannedLines parts = scanCatalogueInParts(file, {std::min(a, b), std::max(a, b)});
+        Require(parts.records.size() == whole.records.size(), "parts: as many records");
+        for (size_t i = 0; i < whole.records.size(); ++i) {
+            const Record &x = whole.records[i];
+            const Record &y = parts.records[i];
+            Require(x.start == y.start && x.size() == y.size() && x.eolSize() == y.eolSize()
+                        && x.equals == y.equals && x.comma == y.comma && x.codec() == y.codec(),
+                    "parts: the same records");
+        }
+        Require(parts.insertAt == whole.insertAt && parts.insertNeedsEol == whole.insertNeedsEol
+                    && parts.lastLineLacksEol == whole.lastLineLacksEol,
+                "parts: the same place for new entries");
+        Require(parts.system.size() == whole.system.size(), "parts: as many system values");
+        for (qsizetype i = 0; i < whole.system.size(); ++i)
+            Require(parts.system[i].name == whole.system[i].name
+                        && parts.system[i].value == whole.system[i].value,
+                    "parts: the same system values");
+    }
     Require(decodeSettingsBytes(file.convertedToUtf8()) == text || bytes.startsWith("\xFF\xFE"),
             "conversion keeps the text");
     (void)parseLeadingNumber(text);

@@ -1,6 +1,6 @@
 #include "store/CatalogueIndex.h"
 
-#include "store/EntryScan.h"
+#include "store/CatalogueScan.h"
 #include "store/Profile.h"
 #include "store/Settings.h"
 #include "store/TitleOrder.h"
@@ -13,19 +13,6 @@ namespace zentora::store {
 using Index = Catalogue::Index;
 
 namespace {
-
-// memchr runs several times faster than QByteArray::count over a large file.
-qsizetype countByte(const QByteArray &bytes, char c)
-{
-    qsizetype n = 0;
-    const char *p = bytes.constData();
-    const char *const end = p + bytes.size();
-    while (const void *hit = std::memchr(p, c, size_t(end - p))) {
-        ++n;
-        p = static_cast<const char *>(hit) + 1;
-    }
-    return n;
-}
 
 // More than a window shows at first, even maximised on a tall screen.
 constexpr size_t kFirstRows = 1000;
@@ -83,50 +70,12 @@ std::unique_ptr<Catalogue::Index> buildIndex(TextFile file, bool firstRowsFirst)
 {
     auto index = std::make_unique<Catalogue::Index>();
     index->file = std::move(file);
-    const TextFile &f = index->file;
-    // As many records as lines at most: one allocation, and never two
-    // copies of the records at the load's peak.
-    const QByteArray &bytes = f.bytes();
-    qsizetype lines = countByte(bytes, '\n');
-    if (lines == 0)
-        lines = countByte(bytes, '\r');
-    index->records.reserve(size_t(lines + 1));
-
-    ProfileSectionReader system(kSystemSection);
-    enum { Before, InBlock, After } block = Before;
-    scanLines(
-        f,
-        [&](const LineSpan &line, bool databaseHeader) {
-            index->lastLineLacksEol = line.eolSize == 0;
-            system.feed(f, line);
-            // New entries go after the last filled line of the block that
-            // the first header opens, before the next header of any kind:
-            // where both the scan and the profile functions see them.
-            if (block == Before) {
-                if (databaseHeader) {
-                    block = InBlock;
-                    index->insertAt = line.end();
-                    index->insertNeedsEol = line.eolSize == 0;
-                }
-            } else if (block == InBlock) {
-                const qsizetype first = firstNonBlank(f, line);
-                if (first == f.units(line))
-                    return true;
-                if (f.unit(line, first) == u'['
-                    && parseProfileLine(f.text(line)).kind == ProfileLine::Header) {
-                    block = After;
-                    return true;
-                }
-                index->insertAt = line.end();
-                index->insertNeedsEol = line.eolSize == 0;
-            }
-            return true;
-        },
-        [&](const LineSpan &, const Record &r) {
-            index->records.push_back(r);
-            return true;
-        });
-    index->system = system.values();
+    ScannedLines scanned = scanCatalogue(index->file);
+    index->records = std::move(scanned.records);
+    index->insertAt = scanned.insertAt;
+    index->insertNeedsEol = scanned.insertNeedsEol;
+    index->lastLineLacksEol = scanned.lastLineLacksEol;
+    index->system = std::move(scanned.system);
     if (firstRowsFirst && index->records.size() >= kOrderInStepsFrom) {
         index->inProgress
             = std::make_unique<OrderInProgress>(index->file, index->records, kFirstRows);

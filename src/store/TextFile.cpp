@@ -40,6 +40,22 @@ QByteArray TextFile::lineEnd() const
     return eol;
 }
 
+qsizetype TextFile::lineStartFrom(qsizetype at, qsizetype to) const
+{
+    if (at <= m_bodyStart)
+        return m_bodyStart;
+    const char *d = m_bytes.constData();
+    // Every CR and LF ends a line (a CR before an LF with it), so the byte
+    // before `at` tells whether a line starts there.
+    for (qsizetype i = at - 1; i < to; ++i) {
+        if (d[i] == '\n')
+            return i + 1;
+        if (d[i] == '\r')
+            return i + 1 < to && d[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+    return to;
+}
+
 char16_t TextFile::unit(const LineSpan &line, qsizetype i) const
 {
     if (m_encoding == FileEncoding::Utf16)

@@ -54,7 +54,19 @@ public:
 
     // Calls `onLine(LineSpan)` for every line, in order; it returns false to
     // stop. Lines end at CR LF, LF or CR.
-    template <typename OnLine> void forEachLine(OnLine &&onLine) const;
+    template <typename OnLine> void forEachLine(OnLine &&onLine) const
+    {
+        forEachLineIn(m_bodyStart, m_bytes.size(), onLine);
+    }
+    // The same for the lines in bytes [from, to): `from` starts a line and
+    // `to` is the file's end or follows a line end, so that these are lines
+    // of the whole file too.
+    template <typename OnLine>
+    void forEachLineIn(qsizetype from, qsizetype to, OnLine &&onLine) const;
+    // The first line start at or after byte `at` (after the body's start) in
+    // a file of one-byte units, never inside a CR LF; `to` when there is none
+    // before it.
+    [[nodiscard]] qsizetype lineStartFrom(qsizetype at, qsizetype to) const;
 
     // Code unit `i` of a line (a byte, or a UTF-16 unit).
     char16_t unit(const LineSpan &line, qsizetype i) const;
@@ -86,11 +98,12 @@ struct Splice {
 // overlap; every byte outside them is copied as it was.
 QByteArray applySplices(const QByteArray &old, std::vector<Splice> splices);
 
-template <typename OnLine> void TextFile::forEachLine(OnLine &&onLine) const
+template <typename OnLine>
+void TextFile::forEachLineIn(qsizetype first, qsizetype to, OnLine &&onLine) const
 {
     const char *d = m_bytes.constData();
-    const qsizetype n = m_bytes.size();
-    qsizetype start = m_bodyStart;
+    const qsizetype n = to;
+    qsizetype start = first;
     if (m_encoding == FileEncoding::Utf16) {
         const qsizetype even = n - ((n - start) & 1);
         qsizetype i = start;
