@@ -22,6 +22,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace zentora::app {
@@ -95,6 +96,11 @@ void notifyNoWindow(const GuiHolder &gui)
 
 int runWindow(int argc, char *argv[])
 {
+    // Large blocks straight from and back to the system, never kept in the
+    // heap: glibc otherwise raises its bound past the first large block
+    // freed (a part of the catalogue's scan), and the blocks a large
+    // catalogue makes and frees later stay in the process.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     GuiHolder gui(argc, argv);
     desktop::QtPrompts prompts;
     // The desktops' backends that need GIO are loaded when one is tried, not
