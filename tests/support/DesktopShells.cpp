@@ -91,6 +91,27 @@ QString busName(Shell shell)
     return QString();
 }
 
+// The program the shell's session was started as, whose log tells why it
+// did not come up.
+QString sessionProgram(Shell shell)
+{
+    switch (shell) {
+    case Shell::Gnome:
+        return QStringLiteral("gnome-shell");
+    case Shell::Cinnamon:
+        return QStringLiteral("cinnamon-session-cinnamon");
+    case Shell::Plasma:
+        return QStringLiteral("plasmashell");
+    }
+    return QString();
+}
+
+QString logTail(const DesktopSession &s, Shell shell)
+{
+    const QByteArray log = s.programLog(sessionProgram(shell));
+    return QStringLiteral("; its log ends:\n") + QString::fromUtf8(log.right(4000));
+}
+
 QRect canvasOf(Shell shell, QRect monitor)
 {
     // GNOME's top bar, Cinnamon's and Plasma's bottom panel (on the first
@@ -133,7 +154,7 @@ ShellStart startShell(DesktopSession &s, Shell shell)
     if (!start.error.isEmpty())
         return start;
     if (!DesktopSession::waitFor([&] { return s.busNameOwned(busName(shell)); }, kStartMs)) {
-        start.error = busName(shell) + QStringLiteral(" was never owned");
+        start.error = busName(shell) + QStringLiteral(" was never owned") + logTail(s, shell);
         return start;
     }
     const QSize screen = s.grabScreen().size();
@@ -163,7 +184,8 @@ ShellStart startShell(DesktopSession &s, Shell shell)
         },
         kStartMs);
     if (!up)
-        start.error = busName(shell) + QStringLiteral(" never showed its desktop");
+        start.error
+            = busName(shell) + QStringLiteral(" never showed its desktop") + logTail(s, shell);
     start.readyMs = timer.elapsed();
     return start;
 }
