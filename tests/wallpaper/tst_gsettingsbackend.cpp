@@ -194,6 +194,25 @@ private slots:
         cinnamon = bringUp(test::Shell::Cinnamon, cinnamonCanvas);
         QVERIFY2(cinnamon, "Cinnamon did not come up");
     }
+    void cleanup()
+    {
+        // A shell that crashed (Cinnamon's launcher then starts metacity in
+        // its place) leaves its bus name: the failure says so, with the end
+        // of its session's log, where the crash shows.
+        if (!QTest::currentTestFailed())
+            return;
+        const std::pair<DesktopSession *, const char *> shells[]
+            = {{gnome.get(), "org.gnome.Shell"}, {cinnamon.get(), "org.Cinnamon"}};
+        for (const auto &[s, name] : shells) {
+            if (s && !s->busNameOwned(QLatin1String(name)))
+                qWarning("%s has left the bus; its session's log ends:\n%s", name,
+                         s->programLog(s == cinnamon.get()
+                                           ? QStringLiteral("cinnamon-session-cinnamon")
+                                           : QStringLiteral("gnome-shell"))
+                             .right(4000)
+                             .constData());
+        }
+    }
     void cleanupTestCase()
     {
         mateSession.reset();
