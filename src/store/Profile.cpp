@@ -200,11 +200,15 @@ void ProfileSectionReader::feed(const TextFile &file, const LineSpan &line)
     }
     if (!m_inSection || p.kind != ProfileLine::Key)
         return;
-    const bool seen = std::any_of(m_values.cbegin(), m_values.cend(), [&](const ProfileValue &v) {
-        return profileNamesEqual(v.name, p.name);
-    });
-    if (!seen)
-        m_values.append({p.name.toString(), profileValueOf(text, p.equals)});
+    // The first line of a name wins; names compare as profileNamesEqual does.
+    QString folded = p.name.toString();
+    for (QChar &c : folded)
+        if (c >= u'A' && c <= u'Z')
+            c = QChar(char16_t(c.unicode() + 32));
+    if (m_seen.contains(folded))
+        return;
+    m_seen.insert(std::move(folded));
+    m_values.append({p.name.toString(), profileValueOf(text, p.equals)});
 }
 
 QList<ProfileValue> profileSectionValues(const TextFile &file, const QString &section)

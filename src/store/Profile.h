@@ -3,6 +3,7 @@
 #include "store/TextFile.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -59,6 +60,7 @@ private:
     bool m_inSection = false;
     bool m_done = false; // past the first section of the name
     QList<ProfileValue> m_values;
+    QSet<QString> m_seen; // the names folded, so a long section reads in linear time
 };
 
 QList<ProfileValue> profileSectionValues(const TextFile &file, const QString &section);

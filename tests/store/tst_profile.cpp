@@ -63,6 +63,32 @@ private slots:
         }
     }
 
+    // A section's keys as the loader keeps them: the first line of a name
+    // wins, and only ASCII letters fold.
+    void sectionValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("first of equal keys")
+            << QStringLiteral("[System]\nWidth=1\nwidth=2\nWIDTH=3\n") << QStringList{"Width=1"};
+        QTest::newRow("other letters keep their case")
+            << QStringLiteral("[System]\n\u00c4=1\n\u00e4=2\n\uff37=3\n\uff57=4\n")
+            << QStringList{"\u00c4=1", "\u00e4=2", "\uff37=3", "\uff57=4"};
+        QTest::newRow("first section only")
+            << QStringLiteral("[System]\nA=1\n[BitMapDB]\nB=x\n[ system ]\nB=2\n")
+            << QStringList{"A=1"};
+    }
+    void sectionValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QStringList got;
+        for (const ProfileValue &v :
+             profileSectionValues(TextFile(text.toUtf8()), QStringLiteral("System")))
+            got << v.name + u'=' + v.value;
+        QCOMPARE(got, expected);
+    }
+
     void readText_data();
     void readText();
     void readInt_data();
