@@ -671,19 +671,28 @@ QString WaylandDesktop::startCompositor(const QString &program, const QStringLis
     m_compositor.setStandardInputFile(QProcess::nullDevice());
     m_compositor.setStandardOutputFile(m_compositorLog);
     m_compositor.setStandardErrorFile(m_compositorLog, QIODevice::Append);
-    // A /tmp of its own, with the session's folder in it: the X servers'
-    // lock files there are its own too (wlroots takes no number above 32,
-    // and a busy machine holds them all).
+    // A /tmp of its own: the X servers' lock files there are its own too
+    // (wlroots takes no number above 32, and a busy machine holds them
+    // all). The folders under the old /tmp that the session runs from stay
+    // there: its own, and the build's (a checkout in /tmp).
+    QStringList carried;
+    for (const QString &folder : {QFileInfo(home()).path(), QStringLiteral(ZENTORA_BUILD_DIR),
+                                  QStringLiteral(ZENTORA_SOURCE_DIR)}) {
+        const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+        if (clean.startsWith(QLatin1String("/tmp/")))
+            carried << clean.mid(5);
+    }
     m_compositor.start(
         QStringLiteral("unshare"),
         QStringList{QStringLiteral("-n"), QStringLiteral("-m"), QStringLiteral("--propagation"),
                     QStringLiteral("private"), QStringLiteral("sh"), QStringLiteral("-c"),
-                    QStringLiteral("d=\"$1\"; shift; mount --bind \"$d\" /mnt"
-                                   " && mount -t tmpfs -o mode=1777 tmpfs /tmp"
-                                   " && mkdir -p \"$d\" && mount --move /mnt \"$d\""
+                    QStringLiteral("mount --bind /tmp /mnt && mount -t tmpfs -o mode=1777 tmpfs /tmp"
+                                   " && while [ \"$1\" != -- ]; do mkdir -p \"/tmp/$1\""
+                                   " && mount --bind \"/mnt/$1\" \"/tmp/$1\" || exit 1; shift; done"
+                                   " && shift && umount -l /mnt"
                                    " && mkdir -m 1777 /tmp/.X11-unix && exec \"$@\""),
-                    QStringLiteral("sh"), QFileInfo(home()).path()}
-            + compositor);
+                    QStringLiteral("sh")}
+            + carried + QStringList{QStringLiteral("--")} + compositor);
     if (!m_compositor.waitForStarted(5000))
         return QStringLiteral("unshare did not start");
     if (m_waylandDisplay.isEmpty())
