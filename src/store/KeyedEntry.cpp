@@ -1,6 +1,7 @@
 #include "store/KeyedEntry.h"
 
 #include "store/KeyLines.h"
+#include "store/LinesInParts.h"
 
 #include "store/EntryLine.h"
 #include "store/TextCodec.h"
@@ -91,22 +92,6 @@ QByteArray asCodePage932(QByteArrayView utf8)
     return out;
 }
 
-qsizetype firstLineEnd(QByteArrayView bytes)
-{
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        if (bytes[i] == '\n' || bytes[i] == '\r')
-            return i;
-    return -1;
-}
-
-qsizetype lastLineEnd(QByteArrayView bytes)
-{
-    for (qsizetype i = bytes.size(); i-- > 0;)
-        if (bytes[i] == '\n' || bytes[i] == '\r')
-            return i;
-    return -1;
-}
-
 } // namespace
 
 int positionOfValue(QByteArrayView value)
@@ -160,7 +145,7 @@ bool KeyedEntryReader::feedLines(QByteArrayView bytes)
 {
     // Whole lines only: the line cut at the end waits for its rest.
     if (!m_pending.isEmpty()) {
-        const qsizetype eol = firstLineEnd(bytes);
+        const qsizetype eol = lineEndFrom(bytes, 0);
         if (eol < 0) {
             m_pending.append(bytes);
             return true;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <limits>
@@ -24,22 +25,6 @@ ssize_t preadRetrying(int fd, char *to, size_t size, qsizetype at)
         n = ::pread(fd, to, size, off_t(at));
     while (n < 0 && errno == EINTR);
     return n;
-}
-
-qsizetype lineEndFrom(QByteArrayView bytes, qsizetype from)
-{
-    for (qsizetype i = std::max<qsizetype>(from, 0); i < bytes.size(); ++i)
-        if (bytes[i] == '\n' || bytes[i] == '\r')
-            return i;
-    return -1;
-}
-
-qsizetype lastLineEnd(QByteArrayView bytes)
-{
-    for (qsizetype i = bytes.size(); i-- > 0;)
-        if (bytes[i] == '\n' || bytes[i] == '\r')
-            return i;
-    return -1;
 }
 
 // One part's reading: the lines that start in [from, to), read on from
@@ -141,6 +126,22 @@ private:
 };
 
 } // namespace
+
+qsizetype lineEndFrom(QByteArrayView bytes, qsizetype from)
+{
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < bytes.size(); ++i)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    return -1;
+}
+
+qsizetype lastLineEnd(QByteArrayView bytes)
+{
+    for (qsizetype i = bytes.size(); i-- > 0;)
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            return i;
+    return -1;
+}
 
 QString readLinesInParts(int fd, qsizetype bodyStart, size_t parts, qsizetype chunk,
                          const LinesOfPart &onLines)

@@ -16,6 +16,11 @@ namespace zentora::store {
 // part; `offset` is where they start in the file. Gives why it failed, or
 // nothing. A file is never mapped: one cut short by another program while
 // it is read would kill the process.
+// Where the first line end ("\n" or "\r") at or after `from` lies, and
+// where the last one lies; -1 for none.
+[[nodiscard]] qsizetype lineEndFrom(QByteArrayView bytes, qsizetype from);
+[[nodiscard]] qsizetype lastLineEnd(QByteArrayView bytes);
+
 using LinesOfPart = std::function<void(size_t part, qsizetype offset, QByteArrayView lines)>;
 [[nodiscard]] QString readLinesInParts(int fd, qsizetype bodyStart, size_t parts, qsizetype chunk,
                                        const LinesOfPart &onLines);
