@@ -557,20 +557,15 @@ void TestWindowManager::neverInvisibleWhileModal()
         // button: the program, which waits for this dialog, is back on the
         // screen at once.
         x.iconify(id);
-        const auto hidden = [&] {
-            return !x.viewable(id)
-                || x.atomNames(id, "_NET_WM_STATE").contains(u"_NET_WM_STATE_HIDDEN");
+        const auto shown = [&](xcb_window_t which) {
+            return x.viewable(which)
+                && !x.atomNames(which, "_NET_WM_STATE").contains(u"_NET_WM_STATE_HIDDEN");
         };
-        (void)QTest::qWaitFor(hidden, 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(!hidden(), 5000);
+        (void)QTest::qWaitFor([&] { return !shown(id); }, 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(id), 5000);
         QVERIFY(w->isVisible());
-        if (main) {
-            const xcb_window_t owner = idOf(main.get());
-            QTRY_VERIFY_WITH_TIMEOUT(
-                x.viewable(owner)
-                    && !x.atomNames(owner, "_NET_WM_STATE").contains(u"_NET_WM_STATE_HIDDEN"),
-                5000);
-        }
+        if (main)
+            QTRY_VERIFY_WITH_TIMEOUT(shown(idOf(main.get())), 5000);
         test::closeModals();
     });
     runWindow(window, main.get());
